@@ -30,11 +30,11 @@ inline constexpr std::array kItensDaBarraLateral = {
     ItemDaBarraLateral{SecaoDesktop::inicio, "inicio", "home_outlined", "home_rounded", "Ctrl+1", '1',
                        &l10n::GeneratedMessages::homeTitle, "Início"},
     ItemDaBarraLateral{SecaoDesktop::aoVivo, "aoVivo", "live_tv_outlined", "live_tv_rounded", "Ctrl+2", '2',
-                       &l10n::GeneratedMessages::liveTvTitle, "TV ao vivo"},
+                       &l10n::GeneratedMessages::liveTvTitle, "TV Ao Vivo"},
     ItemDaBarraLateral{SecaoDesktop::filmes, "filmes", "movie_outlined", "movie_rounded", "Ctrl+3", '3',
                        &l10n::GeneratedMessages::moviesTitle, "Filmes"},
     ItemDaBarraLateral{SecaoDesktop::series, "series", "video_collection_outlined", "video_collection_rounded",
-                       "Ctrl+4", '4', &l10n::GeneratedMessages::seriesTitle, "Séries"},
+                       "Ctrl+4", '4', &l10n::GeneratedMessages::seriesTitle, "Séries de TV"},
     ItemDaBarraLateral{SecaoDesktop::jogos, "jogos", "sports_soccer_outlined", "sports_soccer_rounded", "Ctrl+5", '5',
                        &l10n::GeneratedMessages::gamesTitle, "Jogos"},
     ItemDaBarraLateral{SecaoDesktop::minhaLista, "minhaLista", "bookmark_border_rounded", "bookmark_rounded",
@@ -54,9 +54,9 @@ inline const ItemDaBarraLateral& itemDaSecao(SecaoDesktop secao) {
   return kItensDaBarraLateral[static_cast<std::size_t>(secao)];
 }
 
-// The section's label in `textos`, or in the current message set (else the built-in text).
-inline std::string rotuloDaSecao(const l10n::AppLocalizations& textos, SecaoDesktop secao) {
-  return (textos.*itemDaSecao(secao).rotulo)();
+// The section's label in `textos` (null: the built-in text), or in the current message set.
+inline std::string rotuloDaSecao(const l10n::AppLocalizations* textos, SecaoDesktop secao) {
+  return l10n::localizedOr(textos, itemDaSecao(secao).rotulo, itemDaSecao(secao).rotuloEmbutido);
 }
 inline std::string rotuloDaSecao(SecaoDesktop secao) {
   return l10n::localizedOr(itemDaSecao(secao).rotulo, itemDaSecao(secao).rotuloEmbutido);

@@ -32,12 +32,12 @@ struct GrupoDoMouse {
   std::array<std::string, 5> dicas;
 };
 
-// General, sections, player, live TV, in that order.
-std::vector<GrupoDeAtalhos> gruposDeAtalhos(const l10n::AppLocalizations& textos);
-inline std::vector<GrupoDeAtalhos> tabelaDeAtalhos(const l10n::AppLocalizations& textos) {
+// General, sections, player, live TV, in that order; in textos, or the built-in texts when null.
+std::vector<GrupoDeAtalhos> gruposDeAtalhos(const l10n::AppLocalizations* textos);
+inline std::vector<GrupoDeAtalhos> tabelaDeAtalhos(const l10n::AppLocalizations* textos) {
   return gruposDeAtalhos(textos);
 }
-GrupoDoMouse grupoDoMouse(const l10n::AppLocalizations& textos);
+GrupoDoMouse grupoDoMouse(const l10n::AppLocalizations* textos);
 
 
 // One character that is a decimal digit.

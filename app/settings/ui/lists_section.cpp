@@ -1,7 +1,7 @@
 #include "app/settings/ui/lists_section.hpp"
 
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
 #include "app/settings/ui/server_login_screen.hpp"
 #include "app/settings/ui/sources_screen.hpp"
@@ -14,17 +14,15 @@ namespace narvo::settings {
 
 namespace {
 
-l10n::AppLocalizationsPtr textosDasListas() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-}
+using M = l10n::GeneratedMessages;
 
 std::string primeiraLinha(const std::string& texto) { return texto.substr(0, texto.find('\n')); }
 
 }  // namespace
 
 ListsSection::ListsSection(DependenciasDaSecaoDasListas d)
-    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::listas), textosDasListas()->sourcesSectionSubtitle()),
+    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::listas),
+                   l10n::localizedOr(&M::sourcesSectionSubtitle, "As listas de IPTV ligadas à sua conta.")),
       d_(std::move(d)) {
   set_name(nomeDaSecao(AbaDeConfiguracoes::listas));
   if (d_.provedor) ouvinte_ = d_.provedor->addListener([this] { rebuild(); });
@@ -46,7 +44,6 @@ std::vector<SourceCard*> ListsSection::cartoes() const {
 void ListsSection::rebuild() {
   clear();
   grupoDasFontes_ = nullptr;
-  auto t = textosDasListas();
   const auto* ativa = d_.provedor ? d_.provedor->activeAccount() : nullptr;
   if (d_.provedor && !d_.provedor->accounts().empty()) {
     grupoDasFontes_ = Gtk::make_managed<SettingsGroup>();
@@ -63,8 +60,9 @@ void ListsSection::rebuild() {
     append(grupoDasFontes_);
   }
   SettingsRowOptions linha;
-  linha.title = t->addList();
-  linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
+  linha.title = l10n::localizedOr(&M::addList, "Adicionar uma lista");
+  linha.subtitle = primeiraLinha(l10n::localizedOr(
+      &M::sourceMethodChoiceHint, "Escolha o método que seu provedor oferece.\nVocê pode mudar depois, quando quiser."));
   linha.icon = "add";
   linha.showChevron = true;
   linha.onTap = [this] { openForm(); };

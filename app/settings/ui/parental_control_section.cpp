@@ -6,7 +6,7 @@
 
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
@@ -19,13 +19,9 @@
 namespace narvo::settings {
 
 namespace pal = ui_kit::paleta;
+using M = l10n::GeneratedMessages;
 
 namespace {
-
-l10n::AppLocalizationsPtr textosParentais() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-}
 
 // A PIN typed into a dialog, shared between the dialog's callback and its flow; wiped when it is
 // taken and when the last holder lets go.
@@ -77,7 +73,8 @@ void avisar(const std::string& texto) { ui_kit::mostrarAviso(texto); }
 }  // namespace
 
 ParentalControlSection::ParentalControlSection(std::shared_ptr<ParentalControlProvider> provedor)
-    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::controleParental), textosParentais()->restrictionsAndPinSubtitle()),
+    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::controleParental),
+                   l10n::localizedOr(&M::restrictionsAndPinSubtitle, "PIN e restrições")),
       provedor_(std::move(provedor)) {
   set_name(nomeDaSecao(AbaDeConfiguracoes::controleParental));
   if (provedor_) ouvinte_ = provedor_->addListener([this] { rebuild(); });
@@ -113,19 +110,22 @@ void ParentalControlSection::rebuild() {
   linhaDoPin_ = linhaDoFiltro_ = redefinir_ = nullptr;
   filtro_ = nullptr;
   if (!provedor_) return;
-  auto t = textosParentais();
   const bool ativo = provedor_->isActive();
   const bool temPin = provedor_->hasPin();
   const bool bloqueiaAdulto = provedor_->blockAdult();
 
+  const std::string rotuloDoEstado = ativo ? l10n::localizedOr(&M::protectionActiveLabel, "Proteção Ativa")
+                                           : l10n::localizedOr(&M::protectionInactiveStatus, "Proteção Inativa");
+
   // Status card: a switch built with the value shown before glides to the new one.
   principal_ = Gtk::make_managed<SettingsSwitch>(
       ativoMostrado_.value_or(ativo), [this](bool v) { iniciar([this, v] { return toggleParentalControl(v); }, "ParentalControlSection.controle"); },
-      ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus());
+      rotuloDoEstado);
   principal_->set_name("interruptor_controle_parental");
   SettingsRowOptions estado;
-  estado.title = ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus();
-  estado.subtitle = ativo ? t->contentProtectedStatus() : t->enableProtectionToStart();
+  estado.title = rotuloDoEstado;
+  estado.subtitle = ativo ? l10n::localizedOr(&M::contentProtectedStatus, "Seu conteúdo está protegido")
+                          : l10n::localizedOr(&M::enableProtectionToStart, "Ative a proteção para começar");
   estado.icon = ativo ? "verified_user" : "security";
   estado.accent = ativo ? pal::verdeDeSucesso : ui_kit::hex(0x8E8E98);
   estado.trailing = principal_;
@@ -143,17 +143,17 @@ void ParentalControlSection::rebuild() {
   pin.icon = "dialpad";
   pin.showChevron = true;
   if (temPin) {
-    pin.title = t->parentalPinCodeLabel();
-    pin.subtitle = t->parentalPinMaskedTapToChange();
+    pin.title = l10n::localizedOr(&M::parentalPinCodeLabel, "Código PIN");
+    pin.subtitle = l10n::localizedOr(&M::parentalPinMaskedTapToChange, "•••• (toque para alterar)");
     pin.onTap = [this] { iniciar([this] { return changePinFlow(); }, "ParentalControlSection.trocarPin"); };
   } else {
-    pin.title = t->setUpSecurityPin();
-    pin.subtitle = t->parentalPinNotConfigured();
+    pin.title = l10n::localizedOr(&M::setUpSecurityPin, "Configure um PIN de segurança");
+    pin.subtitle = l10n::localizedOr(&M::parentalPinNotConfigured, "Não configurado");
     pin.onTap = [this] { iniciar([this] { return createPinFlow(); }, "ParentalControlSection.criarPin"); };
   }
   linhaDoPin_ = Gtk::make_managed<SettingsRow>(std::move(pin));
   linhaDoPin_->set_name(temPin ? "linha_trocar_pin" : "linha_criar_pin");
-  auto* seguranca = Gtk::make_managed<SettingsGroup>(t->parentalSecurityTitle());
+  auto* seguranca = Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::parentalSecurityTitle, "Segurança"));
   seguranca->set_name("grupo_do_pin");
   seguranca->addRow(linhaDoPin_);
   append(seguranca);
@@ -162,11 +162,12 @@ void ParentalControlSection::rebuild() {
     filtro_ = Gtk::make_managed<SettingsSwitch>(
         filtroMostrado_.value_or(bloqueiaAdulto),
         [this](bool v) { iniciar([this, v] { return toggleAdultFilter(v); }, "ParentalControlSection.filtro"); },
-        t->adultContentLabel());
+        l10n::localizedOr(&M::adultContentLabel, "Conteúdo Adulto"));
     filtro_->set_name("interruptor_filtro_adulto");
     SettingsRowOptions adulto;
-    adulto.title = t->adultContentLabel();
-    adulto.subtitle = bloqueiaAdulto ? t->adultCategoriesBlocked() : t->adultCategoriesUnlocked();
+    adulto.title = l10n::localizedOr(&M::adultContentLabel, "Conteúdo Adulto");
+    adulto.subtitle = bloqueiaAdulto ? l10n::localizedOr(&M::adultCategoriesBlocked, "Categorias +18 bloqueadas")
+                                     : l10n::localizedOr(&M::adultCategoriesUnlocked, "Categorias +18 liberadas");
     adulto.icon = "explicit";
     adulto.trailing = filtro_;
     adulto.onTap = [this, bloqueiaAdulto] {
@@ -174,7 +175,7 @@ void ParentalControlSection::rebuild() {
     };
     linhaDoFiltro_ = Gtk::make_managed<SettingsRow>(std::move(adulto));
     linhaDoFiltro_->set_name("linha_filtro_adulto");
-    auto* filtros = Gtk::make_managed<SettingsGroup>(t->parentalFiltersTitle());
+    auto* filtros = Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::parentalFiltersTitle, "Filtros"));
     filtros->set_name("grupo_dos_filtros");
     filtros->addRow(linhaDoFiltro_);
     append(filtros);
@@ -182,14 +183,16 @@ void ParentalControlSection::rebuild() {
     filtroMostrado_ = bloqueiaAdulto;
 
     SettingsRowOptions reset;
-    reset.title = t->parentalResetAll();
-    reset.subtitle = t->parentalResetSubtitle();
+    reset.title = l10n::localizedOr(&M::parentalResetAll, "Redefinir Tudo");
+    reset.subtitle = l10n::localizedOr(&M::parentalResetSubtitle, "Remove PIN e desbloqueia tudo");
     reset.icon = "settings_backup_restore";
     reset.destructive = true;
     reset.onTap = [this] { iniciar([this] { return resetPinFlow(); }, "ParentalControlSection.redefinir"); };
     redefinir_ = Gtk::make_managed<SettingsRow>(std::move(reset));
     redefinir_->set_name("linha_redefinir");
-    auto* grupo = Gtk::make_managed<SettingsGroup>(std::nullopt, t->parentalForgotPinHelp());
+    auto* grupo = Gtk::make_managed<SettingsGroup>(
+        std::nullopt,
+        l10n::localizedOr(&M::parentalForgotPinHelp, "Esqueceu o PIN? A saída é reinstalar o app, que volta zerado."));
     grupo->set_name("grupo_de_redefinir");
     grupo->addRow(redefinir_);
     append(grupo);
@@ -213,14 +216,17 @@ core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::s
 
 core::Task<std::optional<SecretText>> ParentalControlSection::askNewPinTwice(bool forChange) {
   auto vida = vida_.token();
-  auto t = textosParentais();
   auto lembrado = std::make_shared<PinLembrado>();
   ui_kit::VerificarPin lembrar = [lembrado](std::string pin) {
     lembrado->definir(std::move(pin));
     return core::Task<bool>::fromValue(true);
   };
-  core::Task<bool> primeiro = forChange ? showPinDialog(t->newPinTitle(), t->enterNewFourDigitPin(), std::move(lembrar))
-                                        : showPinDialog(t->createPinTitle(), t->enterFourDigitPin(), std::move(lembrar));
+  core::Task<bool> primeiro =
+      forChange ? showPinDialog(l10n::localizedOr(&M::newPinTitle, "Novo PIN"),
+                                l10n::localizedOr(&M::enterNewFourDigitPin, "Digite um novo PIN de 4 dígitos"),
+                                std::move(lembrar))
+                : showPinDialog(l10n::localizedOr(&M::createPinTitle, "Criar PIN"),
+                                l10n::localizedOr(&M::enterFourDigitPin, "Digite um PIN de 4 dígitos"), std::move(lembrar));
   const bool digitado = co_await primeiro;
   if (!digitado || lembrado->vazio() || !vida) co_return std::nullopt;
   ui_kit::VerificarPin conferir = [lembrado](std::string pin) {
@@ -228,8 +234,11 @@ core::Task<std::optional<SecretText>> ParentalControlSection::askNewPinTwice(boo
     apagarTexto(pin);
     return core::Task<bool>::fromValue(igual);
   };
-  core::Task<bool> segundo = forChange ? showPinDialog(t->confirmNewPinTitle(), t->reenterNewPin(), std::move(conferir))
-                                       : showPinDialog(t->confirmPinTitle(), t->reenterPin(), std::move(conferir));
+  core::Task<bool> segundo =
+      forChange ? showPinDialog(l10n::localizedOr(&M::confirmNewPinTitle, "Confirmar Novo PIN"),
+                                l10n::localizedOr(&M::reenterNewPin, "Digite o novo PIN novamente"), std::move(conferir))
+                : showPinDialog(l10n::localizedOr(&M::confirmPinTitle, "Confirmar PIN"),
+                                l10n::localizedOr(&M::reenterPin, "Digite o PIN novamente"), std::move(conferir));
   const bool confirmado = co_await segundo;
   if (!confirmado || !vida || lembrado->vazio()) co_return std::nullopt;
   co_return std::optional<SecretText>(lembrado->tomar());
@@ -247,19 +256,19 @@ core::Task<void> ParentalControlSection::createPinFlow() {
   if (!criado) co_return;
   core::Task<void> ligar = provedor->setEnabled(true);
   co_await ligar;
-  avisar(textosParentais()->parentalPinSetUp());
+  avisar(l10n::localizedOr(&M::parentalPinSetUp, "PIN configurado com sucesso"));
 }
 
 core::Task<void> ParentalControlSection::changePinFlow() {
   auto vida = vida_.token();
   auto provedor = provedor_;
   if (!provedor) co_return;
-  auto t = textosParentais();
   auto atual = std::make_shared<PinLembrado>();
   ui_kit::VerificarPin verificar = [provedor, atual](std::string pin) {
     return verificarELembrar(provedor, atual, std::move(pin));
   };
-  core::Task<bool> dialogo = showPinDialog(t->currentPinTitle(), t->enterCurrentPin(), std::move(verificar));
+  core::Task<bool> dialogo = showPinDialog(l10n::localizedOr(&M::currentPinTitle, "PIN Atual"),
+                                           l10n::localizedOr(&M::enterCurrentPin, "Digite seu PIN atual"), std::move(verificar));
   const bool aceito = co_await dialogo;
   // The accepted PIN leaves the shared holder at once; this copy wipes itself on every way out.
   std::optional<SecretText> pinAtual;
@@ -273,7 +282,7 @@ core::Task<void> ParentalControlSection::changePinFlow() {
   const bool trocado = co_await trocar;
   pinAtual.reset();  // held only for that call
   novo.reset();
-  if (trocado) avisar(t->pinChangedSuccessfully());
+  if (trocado) avisar(l10n::localizedOr(&M::pinChangedSuccessfully, "PIN alterado com sucesso"));
 }
 
 core::Task<void> ParentalControlSection::resetPinFlow() {
@@ -286,19 +295,20 @@ core::Task<void> ParentalControlSection::resetPinFlow() {
     if (!passou) co_return;
   }
   if (!vida) co_return;
-  auto t = textosParentais();
   ui_kit::ConfirmationOptions opcoes;
   opcoes.icon = "settings_backup_restore";
   opcoes.destructive = true;
-  opcoes.cancelLabel = t->cancelAction();
-  core::Task<bool> confirmacao =
-      ui_kit::mostrarConfirmacao(this, t->parentalResetQuestion(), t->parentalResetWarning(), t->parentalResetConfirmAction(), opcoes);
+  opcoes.cancelLabel = l10n::localizedOr(&M::cancelAction, "Cancelar");
+  core::Task<bool> confirmacao = ui_kit::mostrarConfirmacao(
+      this, l10n::localizedOr(&M::parentalResetQuestion, "Redefinir?"),
+      l10n::localizedOr(&M::parentalResetWarning, "Isso irá remover o PIN e desbloquear todos os conteúdos."),
+      l10n::localizedOr(&M::parentalResetConfirmAction, "Redefinir"), opcoes);
   const bool confirmado = co_await confirmacao;
   if (!confirmado) co_return;
   core::AnalyticsService::instance().registrarAcaoParental("pin_redefinido");
   core::Task<void> redefinir = provedor->resetPin();
   co_await redefinir;
-  avisar(t->parentalResetDone());
+  avisar(l10n::localizedOr(&M::parentalResetDone, "Controle Parental redefinido"));
 }
 
 core::Task<void> ParentalControlSection::toggleAdultFilter(bool novo) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/ui/settings_tab_item.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
@@ -25,12 +25,6 @@ std::shared_ptr<shell::NavegacaoDesktop> navigationOf(Gtk::Widget& context) {
   return n ? n : std::make_shared<shell::NavegacaoDesktop>();
 }
 
-std::string sidebarTitle() {
-  auto texts = l10n::currentLocalizations();
-  if (!texts) texts = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  return texts->settingsSidebarTitle();
-}
-
 }  // namespace
 
 SettingsScreen::SettingsScreen(Gtk::Widget& context) : SettingsScreen(navigationOf(context), context) {}
@@ -46,7 +40,8 @@ SettingsScreen::SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navigati
   sidebar_.set_name("barra_de_configuracoes");
   sidebar_.set_size_request(scaledPx(kLarguraDaBarraDeConfiguracoes), -1);
   sidebar_.set_hexpand(false);
-  auto* title = Gtk::make_managed<Gtk::Label>(sidebarTitle());
+  auto* title = Gtk::make_managed<Gtk::Label>(
+      l10n::localizedOr(&l10n::GeneratedMessages::settingsSidebarTitle, "Configurações"));
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   ui_kit::estiloDoTexto(*title, ui_kit::paleta::textoClaro, 22, 700);

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/l10n/date_format_locale.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
@@ -16,23 +16,20 @@ namespace narvo::settings {
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
-namespace {
-
-l10n::AppLocalizationsPtr cardTexts() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-}
-
-}  // namespace
+using M = l10n::GeneratedMessages;
 
 SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : account_(std::move(account)) {
-  auto t = cardTexts();
+  const auto t = l10n::currentLocalizations();
   const auto now = std::chrono::system_clock::now();
   expired_ = fonteVencida(account_, now);
-  const std::string locale = l10n::dateFormatLocale(t->localeName());
-  details_ = detalhesDaFonte(account_, now, t->expiredStatus(), [&](core::DateTime expiry) {
-    return t->sourceValidUntil(l10n::formatDate(expiry, "yMd", locale));
-  });
+  const std::string locale = l10n::dateFormatLocale(t ? t->localeName() : "pt_BR");
+  details_ = detalhesDaFonte(account_, now, l10n::localizedOr(t, &M::expiredStatus, "Expirado"),
+                             [&](core::DateTime expiry) {
+                               const std::string date = l10n::formatDate(expiry, "yMd", locale);
+                               return l10n::localizedOr(
+                                   t, [&](const l10n::AppLocalizations& m) { return m.sourceValidUntil(date); },
+                                   "Válida até " + date);
+                             });
   const std::string name = accountDisplayName(account_);
   ui_kit::InteractiveAreaOptions a;
   a.onTap = o.onEdit;
@@ -58,7 +55,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : 
   label->set_ellipsize(Pango::ELLIPSIZE_END);
   header->pack_start(*label, Gtk::PACK_SHRINK);
   if (o.isActive) {
-    auto* chip = ui_kit::rotuloComEstilo(t->sourceInUse(), pal::verdeDeSucesso, 11, 700);
+    auto* chip = ui_kit::rotuloComEstilo(l10n::localizedOr(t, &M::sourceInUse, "Em uso"), pal::verdeDeSucesso, 11, 700);
     chip->set_name("chip_ativa");
     chip->set_line_wrap(false);
     chip->set_width_chars(-1);
@@ -82,7 +79,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : 
 
   if (!o.isActive) {
     ui_kit::ButtonOptions b;
-    b.label = t->switchProfile();
+    b.label = l10n::localizedOr(t, &M::switchProfile, "Trocar de perfil");
     b.icon = "swap_horiz";
     b.variant = ui_kit::VarianteDoBotao::secundario;
     b.compact = true;
@@ -94,7 +91,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : 
     switchButton_ = switchButton;
   }
   ui_kit::ButtonOptions e;
-  e.label = t->sourceEdit();
+  e.label = l10n::localizedOr(t, &M::sourceEdit, "Editar");
   e.icon = "edit";
   e.variant = ui_kit::VarianteDoBotao::fantasma;
   e.compact = true;

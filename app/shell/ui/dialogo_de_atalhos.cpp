@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::shell {
 
-DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos)
+DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations* textos)
     : DialogoDeAtalhos(std::move(contexto), textos, Gtk::manage(new ShortcutsContent(textos))) {}
 
-DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos,
+DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations* textos,
                                    ShortcutsContent* conteudo)
     : DialogoDesktop(std::move(contexto),
                      [&] {
                        ui_kit::DialogOptions d;
-                       d.title = textos.keyboardShortcutsTitle();
+                       d.title = l10n::localizedOr(textos, &l10n::GeneratedMessages::keyboardShortcutsTitle, "Atalhos de teclado");
                        d.content = conteudo;
                        d.maxWidth = 860;
                        d.icon = "keyboard";
@@ -38,9 +38,7 @@ core::Task<void> mostrarAjudaDeAtalhos(Gtk::Widget* contexto) {
   // and border), so the first frame already has the right layout.
   const double larguraDoConteudo = std::min(860.0, navegador->logicalWidth() - 48) - 50;
   auto construtor = [larguraDoConteudo](ui_kit::DialogContextPtr c) -> Gtk::Widget* {
-    auto textos = l10n::currentLocalizations();
-    if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-    auto* dialogo = new DialogoDeAtalhos(std::move(c), *textos);
+    auto* dialogo = new DialogoDeAtalhos(std::move(c), l10n::currentLocalizations().get());
     dialogo->conteudo().layOut(larguraDoConteudo >= ShortcutsContent::kTwoColumnWidth);
     return dialogo;
   };

@@ -13,11 +13,12 @@ namespace narvo::shell {
 
 class DialogoDeAtalhos : public ui_kit::DialogoDesktop {
  public:
-  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos);
+  // textos null: the built-in texts.
+  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations* textos);
   ShortcutsContent& conteudo() { return *conteudo_; }
 
  private:
-  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos,
+  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations* textos,
                    ShortcutsContent* conteudo);
   ShortcutsContent* conteudo_;
 };

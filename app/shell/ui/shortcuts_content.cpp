@@ -132,7 +132,7 @@ std::unique_ptr<Gtk::Widget> blocoDoMouse(const GrupoDoMouse& grupo) {
 }
 }  // namespace
 
-ShortcutsContent::ShortcutsContent(const l10n::AppLocalizations& texts) {
+ShortcutsContent::ShortcutsContent(const l10n::AppLocalizations* texts) {
   set_name("conteudo-dos-atalhos");
   set_hhomogeneous(false);
   set_vhomogeneous(false);

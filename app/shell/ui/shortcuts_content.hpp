@@ -41,7 +41,7 @@ class ShortcutsContent : public Gtk::Stack {
  public:
   static constexpr double kTwoColumnWidth = 700;
 
-  explicit ShortcutsContent(const l10n::AppLocalizations& texts);
+  explicit ShortcutsContent(const l10n::AppLocalizations* texts);
 
   void layOut(bool twoColumns);
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
@@ -15,12 +15,7 @@ namespace {
 
 constexpr Cor ambar = hex(0xF5A524);
 
-// The interface's message set; English until the application installs one.
-l10n::AppLocalizationsPtr textos() {
-  if (auto t = l10n::currentLocalizations()) return t;
-  static auto ingles = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  return ingles;
-}
+using M = l10n::GeneratedMessages;
 
 Gtk::Label* acharSubtitulo(Gtk::Widget* w) {
   if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_style_context()->has_class("subtitulo")) return l;
@@ -48,7 +43,6 @@ struct DialogoDePin::Pecas {
 namespace {
 DialogOptions quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr<PinDoDialogo>& logica,
                             Gtk::Widget* conteudo) {
-  auto t = textos();
   DialogOptions d;
   d.title = o.titulo;
   // The frame makes the subtitle label only for a text; the widget sets the real one after.
@@ -65,7 +59,7 @@ DialogOptions quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr<P
   };
   d.onClose = cancelar;
   ButtonOptions b;
-  b.label = t->cancelButton();
+  b.label = l10n::localizedOr(&M::cancelButton, "Cancelar");
   b.variant = VarianteDoBotao::fantasma;
   b.onPressed = cancelar;
   d.actions = {Gtk::manage(new BotaoDesktop(b))};
@@ -156,10 +150,10 @@ DialogoDePin::DialogoDePin(DialogContextPtr contexto, const OpcoesDoDialogoDePin
 DialogoDePin::~DialogoDePin() { logica_->fechar(); }
 
 void DialogoDePin::atualizar() {
-  auto t = textos();
+  const auto t = l10n::currentLocalizations();
   bool bloqueado = logica_->bloqueado();
   if (subtitulo_) {
-    std::string sub = bloqueado ? t->pinTooManyAttempts() : mensagem_;
+    std::string sub = bloqueado ? l10n::localizedOr(t, &M::pinTooManyAttempts, "Muitas tentativas incorretas") : mensagem_;
     subtitulo_->set_text(sub);
     subtitulo_->set_visible(!sub.empty());
   }
@@ -185,11 +179,13 @@ void DialogoDePin::atualizar() {
   spinner_->hide();
   status_->hide();
   if (bloqueado) {
-    status_->set_text(t->pinRetryInSeconds(std::to_string(logica_->segundosRestantes())));
+    const std::string segundos = std::to_string(logica_->segundosRestantes());
+    status_->set_text(l10n::localizedOr(t, [&](const l10n::AppLocalizations& m) { return m.pinRetryInSeconds(segundos); },
+                                        "Tente novamente em " + segundos + "s"));
     ctx->add_class("bloqueio");
     status_->show();
   } else if (logica_->erro()) {
-    status_->set_text(t->incorrectPin());
+    status_->set_text(l10n::localizedOr(t, &M::incorrectPin, "PIN incorreto"));
     ctx->add_class("erro");
     status_->show();
   } else if (logica_->verificando()) {

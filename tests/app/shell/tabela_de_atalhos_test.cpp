@@ -40,7 +40,7 @@ TEST(TabelaDeAtalhos, JoinsCapsWithPlusExceptARangeOfTwoDigits) {
 
 TEST(TabelaDeAtalhos, HasTheFourGroupsWithTheirRowsInEnglish) {
   auto t = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  const auto grupos = gruposDeAtalhos(*t);
+  const auto grupos = gruposDeAtalhos(t.get());
   ASSERT_EQ(grupos.size(), 4u);
   EXPECT_EQ(grupos[0].titulo, t->shortcutGroupGeneral());
   EXPECT_EQ(grupos[1].titulo, t->shortcutGroupSections());
@@ -64,7 +64,7 @@ TEST(TabelaDeAtalhos, HasTheFourGroupsWithTheirRowsInEnglish) {
                                 SecaoDesktop::series, SecaoDesktop::jogos, SecaoDesktop::minhaLista,
                                 SecaoDesktop::downloads, SecaoDesktop::configuracoes};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(secoes[i].descricao, rotuloDaSecao(*t, ordem[i]));
+    EXPECT_EQ(secoes[i].descricao, rotuloDaSecao(t.get(), ordem[i]));
     EXPECT_EQ(textos(secoes[i]), (std::vector<std::string>{i < 7 ? "Ctrl+" + std::to_string(i + 1) : "Ctrl+,"}));
   }
 
@@ -86,14 +86,14 @@ TEST(TabelaDeAtalhos, HasTheFourGroupsWithTheirRowsInEnglish) {
   EXPECT_EQ(player[3].descricao, aoVivo[3].descricao) << "volume";
   EXPECT_EQ(player[4].descricao, aoVivo[4].descricao) << "mute";
 
-  const auto mouse = grupoDoMouse(*t);
+  const auto mouse = grupoDoMouse(t.get());
   EXPECT_EQ(mouse.titulo, t->shortcutGroupMouse());
   for (const auto& dica : mouse.dicas) EXPECT_FALSE(dica.empty());
 }
 
 TEST(TabelaDeAtalhos, AnotherLanguageChangesTheTextsAndTheSpaceCapButNoOtherCap) {
-  auto en = gruposDeAtalhos(*l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-  auto de = gruposDeAtalhos(*l10n::lookupAppLocalizations(l10n::AppLocale("de")));
+  auto en = gruposDeAtalhos(l10n::lookupAppLocalizations(l10n::AppLocale("en")).get());
+  auto de = gruposDeAtalhos(l10n::lookupAppLocalizations(l10n::AppLocale("de")).get());
   ASSERT_EQ(en.size(), de.size());
   EXPECT_NE(en[0].titulo, de[0].titulo);
   EXPECT_NE(en[2].linhas[0].alternativas[0], de[2].linhas[0].alternativas[0]) << "the space key's name";
@@ -105,6 +105,25 @@ TEST(TabelaDeAtalhos, AnotherLanguageChangesTheTextsAndTheSpaceCapButNoOtherCap)
       EXPECT_EQ(en[g].linhas[l].alternativas, de[g].linhas[l].alternativas) << g << "/" << l;
     }
   }
+}
+
+// Without a set the help shows the built-in texts, which are the Brazilian set's, cap for cap.
+TEST(TabelaDeAtalhos, WithoutASetShowsTheBrazilianTexts) {
+  const auto br = l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR"));
+  const auto embutidos = gruposDeAtalhos(nullptr);
+  const auto brasileiros = gruposDeAtalhos(br.get());
+  ASSERT_EQ(embutidos.size(), brasileiros.size());
+  for (std::size_t g = 0; g < embutidos.size(); ++g) {
+    EXPECT_EQ(embutidos[g].titulo, brasileiros[g].titulo);
+    ASSERT_EQ(embutidos[g].linhas.size(), brasileiros[g].linhas.size());
+    for (std::size_t l = 0; l < embutidos[g].linhas.size(); ++l) {
+      EXPECT_EQ(embutidos[g].linhas[l].descricao, brasileiros[g].linhas[l].descricao) << g << "/" << l;
+      EXPECT_EQ(embutidos[g].linhas[l].alternativas, brasileiros[g].linhas[l].alternativas) << g << "/" << l;
+    }
+  }
+  const auto mouse = grupoDoMouse(nullptr);
+  EXPECT_EQ(mouse.titulo, grupoDoMouse(br.get()).titulo);
+  EXPECT_EQ(mouse.dicas, grupoDoMouse(br.get()).dicas);
 }
 
 }  // namespace

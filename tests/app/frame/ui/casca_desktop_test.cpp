@@ -277,7 +277,7 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   // The user's list is named as the navigation names it, and the shortcut help captions the
   // sections with the sidebar's very labels.
   EXPECT_EQ(SidebarEntryAccess::label(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::minhaLista)), "My Stuff");
-  const auto ajuda = shell::gruposDeAtalhos(*l10n::currentLocalizations())[1].linhas;
+  const auto ajuda = shell::gruposDeAtalhos(l10n::currentLocalizations().get())[1].linhas;
   const auto entradas = ShellAccess::sidebar(*casca).entradas();
   ASSERT_EQ(ajuda.size(), entradas.size());
   for (std::size_t i = 0; i < entradas.size(); ++i)

@@ -104,7 +104,7 @@ class DialogoDeAtalhosTest : public core::test::AsyncTest {
 
 TEST_F(DialogoDeAtalhosTest, OneColumnAt699PixelsTwoFrom700) {
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  auto* conteudo = Gtk::manage(new shell::ShortcutsContent(*en));
+  auto* conteudo = Gtk::manage(new shell::ShortcutsContent(en.get()));
   abrir(699, 900, conteudo);
   runMainLoopFor(200ms);
   EXPECT_FALSE(ShortcutsAccess::twoColumns(*conteudo));

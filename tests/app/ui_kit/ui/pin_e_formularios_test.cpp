@@ -5,6 +5,7 @@
 
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/aviso_em_linha.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
@@ -42,6 +43,15 @@ class BloqueioFalso : public PinLockout {
 
 class PinEFormularios : public KitGuiTest {
  protected:
+  // The program installs a set before any dialog shows; these tests read the English one.
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+  }
+  void TearDown() override {
+    l10n::setCurrentLocalizations(nullptr);
+    KitGuiTest::TearDown();
+  }
   void capturar(const std::string& nome) {
     const char* pasta = std::getenv("NARVO_CAPTURAS");
     if (!pasta) return;
