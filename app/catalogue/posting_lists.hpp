@@ -14,6 +14,16 @@
 
 namespace narvo::catalogue::detail {
 
+// One gap of a sparse list: seven bits a byte, low bits first, the last byte under 0x80.
+inline std::uint32_t readGap(const unsigned char*& p) {
+  std::uint32_t gap = 0;
+  for (int shift = 0;; shift += 7) {
+    const unsigned char c = *p++;
+    gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+    if (c < 0x80) return gap;
+  }
+}
+
 // Calls fn(rank) for each rank of list, ascending.
 template <class Fn>
 void forEachOf(const std::string& bytes, const std::vector<std::uint64_t>& bits, const detail::KindPostings::List& list,
@@ -27,12 +37,7 @@ void forEachOf(const std::string& bytes, const std::vector<std::uint64_t>& bits,
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < list.count; ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
+    const std::uint32_t gap = readGap(p);
     value += gap;
     fn(value);
   }
@@ -52,12 +57,7 @@ inline void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindP
   std::size_t read = 0, write = 0;
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < list.count && read < ranks.size(); ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
+    const std::uint32_t gap = readGap(p);
     value += gap;
     while (read < ranks.size() && ranks[read] < value) ++read;
     if (read < ranks.size() && ranks[read] == value) ranks[write++] = ranks[read++];
@@ -94,12 +94,7 @@ struct ListCursor {
       bits &= bits - 1;
       return;
     }
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
+    const std::uint32_t gap = readGap(p);
     head += gap;
   }
   // Whether the list holds r; only for r at or past the last rank asked.
