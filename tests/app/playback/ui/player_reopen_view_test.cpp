@@ -1,12 +1,17 @@
 // A player closed and another opened at once, as a user does it under Xvfb with openbox: Escape
 // closes the film, a click on the page under it opens the next title while the closed page is
-// still fading out. The closed page's cleanup runs after the new player plays (its fade is made
-// long so that order is certain) and must leave the new player's engine, surface and events alone.
+// still fading out, or just after it went while its core's release still waits on the I/O pool.
+// Both orders are held, not timed: the fade is made long, the pool is kept busy. The closed
+// player's cleanup must leave the new player's engine, surface and events alone.
 // Its own process: the engine's kept core starts empty.
+#include <gtkmm/button.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <vector>
 
-#include <gtkmm/button.h>
+#include "app/core/async/worker_pool.hpp"
 
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
 
@@ -47,6 +52,12 @@ bool desenhando(Gtk::Window& w) {
   return antes.cores() >= 6 && depois.cores() >= 6 && depois.diferentes(antes) >= 50;
 }
 
+// When the closed page's cleanup runs against the next title's open.
+enum class Ordem {
+  depoisDoNovo,    // the closed page fades out for 4 s: it goes while the next title plays
+  presaNoPoolIo,   // it goes at once, its core's release held on the I/O pool while the next opens
+};
+
 class PlayerReopenViewTest : public PlayerScreenViewTest {
  protected:
   void SetUp() override {
@@ -72,9 +83,40 @@ class PlayerReopenViewTest : public PlayerScreenViewTest {
     return r;
   }
   void xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+  void reabrir(Ordem ordem);
 };
 
-TEST_F(PlayerReopenViewTest, ATitleOpenedAtOnceAfterACloseKeepsItsPictureAndEvents) {
+// Every thread of the I/O pool waits until `soltar`: a job queued meanwhile (a closed player's
+// wait for its video output) runs only then.
+class PoolPreso {
+ public:
+  PoolPreso() {
+    auto& pool = core::WorkerPool::io();
+    for (std::size_t i = 0; i < pool.threadCount(); ++i)
+      pool.submit([this] {
+        std::unique_lock lock(m_);
+        ++presos_;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return solto_; });
+      });
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return presos_ == pool.threadCount(); });
+  }
+  ~PoolPreso() { soltar(); }
+  void soltar() {
+    std::lock_guard lock(m_);
+    solto_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t presos_ = 0;
+  bool solto_ = false;
+};
+
+void PlayerReopenViewTest::reabrir(Ordem ordem) {
   // The page the player opens over: one item, the next title.
   PlayerScreenView* segundo = nullptr;
   auto botao = std::make_unique<Gtk::Button>("Próximo título");
@@ -88,8 +130,7 @@ TEST_F(PlayerReopenViewTest, ATitleOpenedAtOnceAfterACloseKeepsItsPictureAndEven
   int bx = 0, by = 0, ox = 0, oy = 0;
   b->translate_coordinates(*janela, 100, 40, bx, by);
 
-  // The first film plays; its page fades out for 4 s once closed.
-  auto& primeiro = abrir(titulo("77"), 4000);
+  auto& primeiro = abrir(titulo("77"), ordem == Ordem::depoisDoNovo ? 4000 : 220);
   auto& c1 = *ViewAccess::screen(primeiro).controller();
   ASSERT_TRUE(ate([&] { return c1.status.value() == PlayerStatus::playing; }, 40s))
       << toString(c1.status.value()) << " " << c1.fatalError.value().value_or("");
@@ -102,24 +143,33 @@ TEST_F(PlayerReopenViewTest, ATitleOpenedAtOnceAfterACloseKeepsItsPictureAndEven
   narvo::test::runMainLoopFor(300ms);
 
   // Escape closes it; at once a click where the next title's button is opens that one.
+  std::optional<PoolPreso> pool;
+  if (ordem == Ordem::presaNoPoolIo) pool.emplace();
   janela->get_window()->get_origin(ox, oy);
   xdo("mousemove " + std::to_string(ox + bx) + " " + std::to_string(oy + by));
   narvo::test::runMainLoopFor(150ms);
   xdo("key Escape");
   ASSERT_TRUE(ate([&] { return fechada->done; }, 3s));
   ASSERT_TRUE(ate([&] { return b->get_mapped(); }, 3s));
+  if (pool) {
+    ASSERT_TRUE(ate([&] { return primeiroSaiu; }, 3s));
+    narvo::test::runMainLoopFor(100ms);  // its dispose has started and waits on the pool
+  }
   // A nudge first: the button learns the pointer is over it (it was under the player till now).
   xdo("mousemove_relative -- 2 2 click 1");
   ASSERT_TRUE(ate([&] { return segundo != nullptr; }, 3s));
-  ASSERT_FALSE(primeiroSaiu) << "the closed page went before the next title opened";
   auto& c2 = *ViewAccess::screen(*segundo).controller();
+  if (pool) {
+    narvo::test::runMainLoopFor(500ms);
+    pool->soltar();
+  } else {
+    ASSERT_FALSE(primeiroSaiu) << "the closed page went before the next title opened";
+  }
   ASSERT_TRUE(ate([&] { return c2.status.value() == PlayerStatus::playing && c2.position.value() > 500ms; }, 40s))
       << toString(c2.status.value()) << " " << c2.fatalError.value().value_or("");
-  EXPECT_TRUE(desenhando(*janela)) << "no picture before the closed page went";
-  foto("reaberto_antes");
+  EXPECT_TRUE(desenhando(*janela)) << "no picture";
 
-  // The closed page goes now, its player's cleanup with it; the new title plays on, drawn.
-  ASSERT_FALSE(primeiroSaiu);
+  // The closed page and its player's cleanup are gone; the new title plays on, drawn.
   ASSERT_TRUE(ate([&] { return primeiroSaiu; }, 10s));
   narvo::test::runMainLoopFor(1500ms);
   const auto antes = c2.position.value();
@@ -130,10 +180,18 @@ TEST_F(PlayerReopenViewTest, ATitleOpenedAtOnceAfterACloseKeepsItsPictureAndEven
   ASSERT_TRUE(engine);
   EXPECT_TRUE(engine->textureId.value()) << "the new player's surface was released";
   EXPECT_TRUE(desenhando(*janela)) << "no moving picture after the closed page went";
-  foto("reaberto");
+  foto(ordem == Ordem::depoisDoNovo ? "reaberto" : "reaberto_pool");
 
   xdo("key Escape");
   EXPECT_TRUE(ate([&] { return fechada->done; }, 3s));
+}
+
+TEST_F(PlayerReopenViewTest, TheClosedPagesCleanupAfterTheNextTitlePlaysLeavesItAlone) {
+  reabrir(Ordem::depoisDoNovo);
+}
+
+TEST_F(PlayerReopenViewTest, TheClosedPlayersReleaseHeldOnThePoolWhileTheNextOpensLeavesItAlone) {
+  reabrir(Ordem::presaNoPoolIo);
 }
 
 }  // namespace
