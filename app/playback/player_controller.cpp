@@ -250,7 +250,7 @@ core::Task<void> PlayerController::dispose() {
   // A player opened since (a page closing fades out while the next one opens) has claimed the
   // backend: its handler and its player are not this one's to end, and its own create releases
   // whatever this one left there.
-  if (platform_->claimedBy(claim_)) {
+  if (holdsBackend()) {
     platform_->eventHandler = nullptr;
     co_await platform_->dispose();
   }

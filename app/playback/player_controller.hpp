@@ -132,6 +132,8 @@ class PlayerController : public std::enable_shared_from_this<PlayerController> {
   // listening and disposes of the backend's player; then releases the notifiers (textureId
   // stays usable).
   core::Task<void> dispose();
+  // No controller has claimed the backend since this one was made: its player is this one's.
+  bool holdsBackend() const { return platform_->claimedBy(claim_); }
 
   core::ValueNotifier<std::vector<PlaylistEntry>> playlist;
   core::ValueNotifier<std::optional<std::int64_t>> index;

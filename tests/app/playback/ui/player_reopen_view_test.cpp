@@ -56,6 +56,7 @@ bool desenhando(Gtk::Window& w) {
 enum class Ordem {
   depoisDoNovo,    // the closed page fades out for 4 s: it goes while the next title plays
   presaNoPoolIo,   // it goes at once, its core's release held on the I/O pool while the next opens
+  semNucleoGuardado,  // as depoisDoNovo, with an engine that keeps no core: the next gets a new surface
 };
 
 class PlayerReopenViewTest : public PlayerScreenViewTest {
@@ -117,6 +118,13 @@ class PoolPreso {
 };
 
 void PlayerReopenViewTest::reabrir(Ordem ordem) {
+  if (ordem == Ordem::semNucleoGuardado) {
+    MediaEnginePlayerOptions o;
+    o.audioOutput = "null";
+    o.pictureOptions = MediaEnginePlayerPlatform::defaultPictureOptions();
+    o.reuseCore = false;
+    PlayerPlatform::setInstance(std::make_shared<MediaEnginePlayerPlatform>(std::move(o)));
+  }
   // The page the player opens over: one item, the next title.
   PlayerScreenView* segundo = nullptr;
   auto botao = std::make_unique<Gtk::Button>("Próximo título");
@@ -130,7 +138,7 @@ void PlayerReopenViewTest::reabrir(Ordem ordem) {
   int bx = 0, by = 0, ox = 0, oy = 0;
   b->translate_coordinates(*janela, 100, 40, bx, by);
 
-  auto& primeiro = abrir(titulo("77"), ordem == Ordem::depoisDoNovo ? 4000 : 220);
+  auto& primeiro = abrir(titulo("77"), ordem == Ordem::presaNoPoolIo ? 220 : 4000);
   auto& c1 = *ViewAccess::screen(primeiro).controller();
   ASSERT_TRUE(ate([&] { return c1.status.value() == PlayerStatus::playing; }, 40s))
       << toString(c1.status.value()) << " " << c1.fatalError.value().value_or("");
@@ -180,7 +188,7 @@ void PlayerReopenViewTest::reabrir(Ordem ordem) {
   ASSERT_TRUE(engine);
   EXPECT_TRUE(engine->textureId.value()) << "the new player's surface was released";
   EXPECT_TRUE(desenhando(*janela)) << "no moving picture after the closed page went";
-  foto(ordem == Ordem::depoisDoNovo ? "reaberto" : "reaberto_pool");
+  foto("reaberto_" + std::to_string(static_cast<int>(ordem)));
 
   xdo("key Escape");
   EXPECT_TRUE(ate([&] { return fechada->done; }, 3s));
@@ -192,6 +200,10 @@ TEST_F(PlayerReopenViewTest, TheClosedPagesCleanupAfterTheNextTitlePlaysLeavesIt
 
 TEST_F(PlayerReopenViewTest, TheClosedPlayersReleaseHeldOnThePoolWhileTheNextOpensLeavesItAlone) {
   reabrir(Ordem::presaNoPoolIo);
+}
+
+TEST_F(PlayerReopenViewTest, TheClosedPageKeepsOffTheNewSurfaceOfTheNextTitle) {
+  reabrir(Ordem::semNucleoGuardado);
 }
 
 }  // namespace
