@@ -80,6 +80,7 @@ std::shared_ptr<PlayerController> PlayerController::create(core::Clock* clock) {
     if (auto self = weak.lock()) self->updateEntryInfo();
   });
   core::detach(askCanPip(weak, platform), "PlayerController.canPip");
+  controller->claim_ = platform->claim();
   platform->eventHandler = [weak](const PlayerEvent& event) {
     if (auto self = weak.lock()) self->handlePlatformEvent(event.method, event.arguments);
   };
@@ -245,9 +246,14 @@ core::Task<void> PlayerController::dispose() {
   co_await core::yieldToLoop();
   index.removeListener(indexListener_);
   indexListener_ = 0;
-  platform_->eventHandler = nullptr;
   textureId.setValue(std::nullopt);
-  co_await platform_->dispose();
+  // A player opened since (a page closing fades out while the next one opens) has claimed the
+  // backend: its handler and its player are not this one's to end, and its own create releases
+  // whatever this one left there.
+  if (holdsBackend()) {
+    platform_->eventHandler = nullptr;
+    co_await platform_->dispose();
+  }
   for (core::ChangeNotifier* notifier : std::initializer_list<core::ChangeNotifier*>{
            &playlist, &index, &isFirst, &isLast, &title, &subtitle, &error, &fatalError, &rate, &fit, &volume,
            &position, &duration, &buffered, &networkSpeed, &renderedFrames, &status, &tracks, &audioOutputs,

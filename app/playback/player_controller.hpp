@@ -128,9 +128,12 @@ class PlayerController : public std::enable_shared_from_this<PlayerController> {
   // One backend event. Unknown names are ignored; a malformed argument is logged and the event
   // dropped without any change. Never throws.
   void handlePlatformEvent(std::string_view method, const engine::EncodableValue& argument) noexcept;
-  // Stops listening, clears the texture id, disposes of the backend's player and releases the
-  // notifiers (textureId stays usable).
+  // Clears the texture id and, unless a newer controller has claimed the backend since, stops
+  // listening and disposes of the backend's player; then releases the notifiers (textureId
+  // stays usable).
   core::Task<void> dispose();
+  // No controller has claimed the backend since this one was made: its player is this one's.
+  bool holdsBackend() const { return platform_->claimedBy(claim_); }
 
   core::ValueNotifier<std::vector<PlaylistEntry>> playlist;
   core::ValueNotifier<std::optional<std::int64_t>> index;
@@ -166,6 +169,7 @@ class PlayerController : public std::enable_shared_from_this<PlayerController> {
   void applyStatus(PlayerStatus next);
 
   std::shared_ptr<PlayerPlatform> platform_;
+  std::uint64_t claim_ = 0;  // this controller's claim on the backend
   core::Clock& clock_;
   core::ChangeNotifier::ListenerId indexListener_ = 0;
   std::uint64_t nextSkipToken_ = 0;

@@ -77,6 +77,12 @@ class PlayerPlatform {
   // Hands one event to eventHandler, if any. For backends.
   void emitEvent(std::string method, engine::EncodableValue argument = {});
 
+  // The backend serves one controller at a time: the last to claim it (`PlayerController` does
+  // when it is created). A claim's token stays current until the next claim, so the cleanup of
+  // a controller that was superseded can tell the handler and the player are no longer its own.
+  std::uint64_t claim() { return ++claims_; }
+  bool claimedBy(std::uint64_t token) const { return token == claims_; }
+
   // A player for a view, from the creation config map; its texture id, or none. Fails with
   // core::PlatformException when the player cannot be created.
   virtual core::Task<std::optional<std::int64_t>> create(engine::EncodableMap config) = 0;
@@ -95,6 +101,9 @@ class PlayerPlatform {
   // None counts as false.
   virtual core::Task<std::optional<bool>> canPip() = 0;
   virtual core::Task<void> dispose() = 0;
+
+ private:
+  std::uint64_t claims_ = 0;
 };
 
 }  // namespace narvo::playback

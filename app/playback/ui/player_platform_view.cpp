@@ -106,10 +106,12 @@ PlayerPlatformView::PlayerPlatformView(std::shared_ptr<PlayerController> control
     add_overlay(*subtitles_);
     set_overlay_pass_through(*subtitles_, true);
     subtitles_->show();
-    // The engine's output may replace its surface: the controller follows.
+    // The engine's output may replace its surface: the controller follows, while the engine's
+    // player is its own (a closing page must not take the next player's surface).
     engineListener_ = engine_->textureId.addListener([this] {
       const auto& id = engine_->textureId.value();
-      if (id && controller_ && controller_->textureId.value() != id) controller_->textureId.setValue(id);
+      if (id && controller_ && controller_->holdsBackend() && controller_->textureId.value() != id)
+        controller_->textureId.setValue(id);
     });
   }
   listenToController();

@@ -555,6 +555,23 @@ TEST_F(PlayerControllerTest, DisposeStopsListeningThenDisposesTheBackendThenRele
   EXPECT_EQ(controller->title.value(), "Ep 1");
 }
 
+TEST_F(PlayerControllerTest, AControllerDisposedAfterANewerOneLeavesTheBackendToIt) {
+  // A page closing still fades out when the next player is opened: its cleanup comes later.
+  openAt(0);
+  auto newer = PlayerController::create(&clock);
+  runPosted();
+  backend->calls.clear();  // its canPip question
+  wait(controller->dispose());
+  EXPECT_TRUE(backend->methods().empty()) << "the older one disposed of the newer one's player";
+  ASSERT_TRUE(static_cast<bool>(backend->eventHandler));
+  emit("position", 5000);
+  EXPECT_EQ(newer->position.value(), 5000ms);
+  // The newer one's own dispose still ends the backend's player.
+  wait(newer->dispose());
+  EXPECT_EQ(backend->methods(), (std::vector<std::string>{"dispose"}));
+  EXPECT_FALSE(static_cast<bool>(backend->eventHandler));
+}
+
 TEST_F(PlayerControllerTest, ADroppedControllerGetsNoEvents) {
   std::weak_ptr<PlayerController> weak = controller;
   controller.reset();

@@ -107,7 +107,8 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     }
     return r;
   }
-  PlayerScreenView& abrir(PlaybackRequest r) {
+  // saidaMs: how long the closed page fades out, and so how long it lives after the close.
+  PlayerScreenView& abrir(PlaybackRequest r, int saidaMs = 220) {
     PlayerScreenViewOptions o;
     o.deps.window = janelaDoPlayer.get();
     o.deps.progress = std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
@@ -122,6 +123,7 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     op.transition = ui_kit::PageTransition::fade;
     op.enterDurationMs = 160;
     op.exitTransition = ui_kit::PageTransition::fade;
+    op.exitDurationMs = saidaMs;
     fechada = watch(raiz->openPage("/player", std::move(pagina), std::move(op)));
     return *v;
   }
