@@ -5,15 +5,18 @@
 
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/player_keys.hpp"
-#include "app/playback/player_screen.hpp"
 #include "app/playback/player_overlay_rules.hpp"
+#include "app/playback/player_screen.hpp"
 #include "app/playback/player_texts.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
 namespace narvo::playback {
 
 namespace {
+
+using M = l10n::GeneratedMessages;
 
 void soltarControle(core::Task<void> tarefa, const char* contexto) { core::detach(std::move(tarefa), contexto); }
 
@@ -22,10 +25,18 @@ std::string doisDigitos(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string rotuloDaFaixa(const PlayerTrack& t, const l10n::AppLocalizations& textos) {
-  // A track known only by its language code is named by its language, in the interface's.
+// The episode label with its built-in form ("T1 · E2").
+std::string rotuloDoEpisodio(const l10n::AppLocalizations* textos, int temporada, int episodio) {
+  const std::string s = std::to_string(temporada), e = std::to_string(episodio);
+  return l10n::localizedOr(
+      textos, [&](const l10n::AppLocalizations& m) { return m.seasonEpisodeShort(s, e); }, "T" + s + " \u00B7 E" + e);
+}
+
+std::string rotuloDaFaixa(const PlayerTrack& t, const l10n::AppLocalizations* textos) {
+  // A track known only by its language code is named by its language, in the interface's
+  // (the built-in texts' language while no set is given).
   if (t.language)
-    if (auto locale = l10n::AppLocale::parse(textos.localeName()))
+    if (auto locale = textos ? l10n::AppLocale::parse(textos->localeName()) : l10n::AppLocale("pt", "BR"))
       if (auto nome = l10n::languageDisplayName(*t.language, *locale)) return *nome;
   if (t.label && !t.label->empty()) return *t.label;
   if (t.id && !t.id->empty()) return *t.id;
@@ -64,9 +75,8 @@ std::string formatSeasonEpisode(const PlaybackQueueItem& item) {
   return item.title;
 }
 
-std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations& textos) {
-  if (item.seasonNumber && item.episodeNumber)
-    return textos.seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber));
+std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations* textos) {
+  if (item.seasonNumber && item.episodeNumber) return rotuloDoEpisodio(textos, *item.seasonNumber, *item.episodeNumber);
   return item.title;
 }
 
@@ -74,8 +84,7 @@ std::optional<std::string> PlayerScreen::episodeSubtitle() const {
   if (request_.kind != ContentType::episode) return std::nullopt;
   const auto& item = currentItem();
   if (item.seasonNumber && item.episodeNumber)
-    return textos_->seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber)) +
-           "  ·  " + item.title;
+    return rotuloDoEpisodio(textos_.get(), *item.seasonNumber, *item.episodeNumber) + "  ·  " + item.title;
   return item.title;
 }
 
@@ -95,10 +104,10 @@ void PlayerScreen::togglePlayPause() {
   auto s = controller_->status.value();
   if (s == PlayerStatus::playing || s == PlayerStatus::buffering) {
     soltarControle(controller_->pause(), "PlayerScreen.pause");
-    showMessage(textos_->pauseAction(), "pause");
+    showMessage(l10n::localizedOr(textos_.get(), &M::pauseAction, "Pausar"), "pause");
   } else {
     soltarControle(controller_->play(), "PlayerScreen.play");
-    showMessage(textos_->playAction(), "play_arrow");
+    showMessage(l10n::localizedOr(textos_.get(), &M::playAction, "Reproduzir"), "play_arrow");
   }
   showControls();
 }
@@ -147,9 +156,9 @@ void PlayerScreen::toggleMute() {
   if (deps_.preferences) soltarControle(deps_.preferences->definirMudo(muted_), "PreferenciasDesktop.definirMudo");
   shownVolume.setValue(muted_ ? 0.0 : volume_);
   if (muted_) {
-    showMessage(textos_->soundMuted(), "volume_off");
+    showMessage(l10n::localizedOr(textos_.get(), &M::soundMuted, "Sem som"), "volume_off");
   } else {
-    showMessage(textos_->soundOn(), "volume_up");
+    showMessage(l10n::localizedOr(textos_.get(), &M::soundOn, "Som ligado"), "volume_up");
   }
   rebuild();
 }
@@ -170,25 +179,30 @@ void PlayerScreen::cycleAudioTrack() {
   std::size_t i = seguinte(t.audio, t.selectedAudioId) % t.audio.size();
   const auto& faixa = t.audio[i];
   soltarControle(controller_->setTrack("audio", faixa.id), "PlayerScreen.setTrack");
-  showMessage(faixa.label && !faixa.label->empty() ? rotuloDaFaixa(faixa, *textos_) : textos_->audioTrackLabel(), "audiotrack");
+  showMessage(faixa.label && !faixa.label->empty() ? rotuloDaFaixa(faixa, textos_.get())
+                                                   : l10n::localizedOr(textos_.get(), &M::audioTrackLabel, "Áudio"),
+              "audiotrack");
 }
 
 void PlayerScreen::cycleSubtitle() {
   if (released_) return;
   const auto t = controller_->tracks.value();
   if (t.subtitles.empty()) {
-    showMessage(textos_->noSubtitlesAvailable(), "subtitles_off");
+    showMessage(l10n::localizedOr(textos_.get(), &M::noSubtitlesAvailable, "Sem legendas disponíveis"),
+                "subtitles_off");
     return;
   }
   std::size_t i = seguinte(t.subtitles, t.selectedSubtitleId);
   if (i >= t.subtitles.size()) {
     soltarControle(controller_->setTrack("sub", std::nullopt), "PlayerScreen.setTrack");
-    showMessage(textos_->subtitlesOff(), "subtitles_off");
+    showMessage(l10n::localizedOr(textos_.get(), &M::subtitlesOff, "Legendas desativadas"), "subtitles_off");
     return;
   }
   const auto& faixa = t.subtitles[i];
   soltarControle(controller_->setTrack("sub", faixa.id), "PlayerScreen.setTrack");
-  showMessage(faixa.label && !faixa.label->empty() ? *faixa.label : textos_->subtitleLabel(), "subtitles");
+  showMessage(faixa.label && !faixa.label->empty() ? *faixa.label
+                                                   : l10n::localizedOr(textos_.get(), &M::subtitleLabel, "Legenda"),
+              "subtitles");
 }
 
 void PlayerScreen::seekToPercent(int digit) {
@@ -308,65 +322,81 @@ void PlayerScreen::openMenu(std::vector<ui_kit::ItemDeMenuDesktop> items, std::o
 }
 
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::contextMenuItems(ui_kit::Ponto at) {
-  const auto& t = *textos_;
+  const auto* t = textos_.get();
   auto s = controller_->status.value();
   bool tocando = s == PlayerStatus::playing || s == PlayerStatus::buffering;
   bool cheia = deps_.window && deps_.window->telaCheia();
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
-  itens.push_back(entrada(tocando ? t.pauseAction() : t.playAction(), tocando ? "pause" : "play_arrow",
-                          // The menu's key hints are fixed key names, like "Esc" below.
-                          "Space", [this] { togglePlayPause(); }));
-  itens.push_back(entrada(t.restartFromBeginning(), "replay", "", [this] { seekToStart(); }));
+  itens.push_back(entrada(
+      tocando ? l10n::localizedOr(t, &M::pauseAction, "Pausar") : l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+      tocando ? "pause" : "play_arrow",
+      // The menu's key hints are fixed key names, like "Esc" below.
+      "Space", [this] { togglePlayPause(); }));
+  itens.push_back(
+      entrada(l10n::localizedOr(t, &M::restartFromBeginning, "Reiniciar"), "replay", "", [this] { seekToStart(); }));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-  itens.push_back(entrada(t.playbackSpeedLabel(), "speed", "", [this, at] { openSpeedMenu(at); }));
+  itens.push_back(entrada(l10n::localizedOr(t, &M::playbackSpeedLabel, "Velocidade"), "speed", "",
+                          [this, at] { openSpeedMenu(at); }));
   if (hasTrackChoice(controller_->tracks.value()))
-    itens.push_back(entrada(t.subtitleLabel() + " / " + t.audioTrackLabel(), "closed_caption", "C",
-                            [this, at] { openTracksMenu(at); }));
+    itens.push_back(entrada(
+        l10n::localizedOr(t, &M::subtitleLabel, "Legenda") + " / " + l10n::localizedOr(t, &M::audioTrackLabel, "Áudio"),
+        "closed_caption", "C", [this, at] { openTracksMenu(at); }));
   if (controller_->audioOutputs.value().hasChoice())
-    itens.push_back(entrada(t.audioOutputLabel(), "headphones", "", [this, at] { openAudioOutputMenu(at); }));
-  itens.push_back(entrada(t.aspectRatioLabel(), "aspect_ratio", "", [this, at] { openAspectMenu(at); }));
+    itens.push_back(entrada(l10n::localizedOr(t, &M::audioOutputLabel, "Saída de áudio"), "headphones", "",
+                            [this, at] { openAudioOutputMenu(at); }));
+  itens.push_back(entrada(l10n::localizedOr(t, &M::aspectRatioLabel, "Proporção da imagem"), "aspect_ratio", "",
+                          [this, at] { openAspectMenu(at); }));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-  itens.push_back(entrada(cheia ? t.exitFullScreen() : t.fullScreenMenuItem(), cheia ? "fullscreen_exit" : "fullscreen",
-                          "F", [this] { toggleFullScreen(); }));
-  itens.push_back(entrada(t.miniPlayerAction(), "picture_in_picture_alt", "", [this] { toggleMiniPlayer(); }));
-  itens.push_back(entrada(t.playbackInfoTitle(), "info", "I", [this] { toggleInfoPanel(); }, infoPanel.value()));
+  itens.push_back(entrada(cheia ? l10n::localizedOr(t, &M::exitFullScreen, "Sair da tela cheia")
+                                : l10n::localizedOr(t, &M::fullScreenMenuItem, "Tela cheia"),
+                          cheia ? "fullscreen_exit" : "fullscreen", "F", [this] { toggleFullScreen(); }));
+  itens.push_back(entrada(l10n::localizedOr(t, &M::miniPlayerAction, "Mini player"), "picture_in_picture_alt", "",
+                          [this] { toggleMiniPlayer(); }));
+  itens.push_back(entrada(
+      l10n::localizedOr(t, &M::playbackInfoTitle, "Informações da reprodução"), "info", "I",
+      [this] { toggleInfoPanel(); }, infoPanel.value()));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-  itens.push_back(entrada(t.backAction(), "arrow_back", "Esc", [this] { close(); }));
+  itens.push_back(entrada(l10n::localizedOr(t, &M::backAction, "Voltar"), "arrow_back", "Esc", [this] { close(); }));
   return itens;
 }
 
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::speedMenuItems() {
-  std::vector<ui_kit::ItemDeMenuDesktop> itens{ui_kit::ItemDeMenuDesktop::secao(textos_->playbackSpeedLabel())};
+  std::vector<ui_kit::ItemDeMenuDesktop> itens{
+      ui_kit::ItemDeMenuDesktop::secao(l10n::localizedOr(textos_.get(), &M::playbackSpeedLabel, "Velocidade"))};
   const double atual = controller_->rate.value();
   for (double v : {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0})
-    itens.push_back(entrada(v == 1.0 ? textos_->playbackSpeedNormal() : formatPlaybackSpeed(v), "", "",
-                            [this, v] { setSpeed(v); }, std::fabs(atual - v) < 1e-9));
+    itens.push_back(entrada(
+        v == 1.0 ? l10n::localizedOr(textos_.get(), &M::playbackSpeedNormal, "Normal") : formatPlaybackSpeed(v), "", "",
+        [this, v] { setSpeed(v); }, std::fabs(atual - v) < 1e-9));
   return itens;
 }
 
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::aspectMenuItems() {
-  const auto& t = *textos_;
-  std::vector<ui_kit::ItemDeMenuDesktop> itens{ui_kit::ItemDeMenuDesktop::secao(t.aspectRatioLabel())};
+  const auto* t = textos_.get();
+  std::vector<ui_kit::ItemDeMenuDesktop> itens{
+      ui_kit::ItemDeMenuDesktop::secao(l10n::localizedOr(t, &M::aspectRatioLabel, "Proporção da imagem"))};
   const auto atual = controller_->fit.value();
-  const std::pair<AspectRatioType, std::string> opcoes[] = {{AspectRatioType::auto_, t.aspectOriginal()},
-                                                            {AspectRatioType::fill, t.aspectFillWindow()},
-                                                            {AspectRatioType::a16_9, "16:9"},
-                                                            {AspectRatioType::a4_3, "4:3"},
-                                                            {AspectRatioType::a1_1, "1:1"}};
+  const std::pair<AspectRatioType, std::string> opcoes[] = {
+      {AspectRatioType::auto_, l10n::localizedOr(t, &M::aspectOriginal, "Original")},
+      {AspectRatioType::fill, l10n::localizedOr(t, &M::aspectFillWindow, "Preencher a janela")},
+      {AspectRatioType::a16_9, "16:9"},
+      {AspectRatioType::a4_3, "4:3"},
+      {AspectRatioType::a1_1, "1:1"}};
   for (const auto& [fit, rotulo] : opcoes)
     itens.push_back(entrada(rotulo, "", "", [this, fit = fit] { setAspect(fit); }, atual == fit));
   return itens;
 }
 
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::tracksMenuItems() {
-  const auto& t = *textos_;
+  const auto* t = textos_.get();
   const auto faixas = controller_->tracks.value();
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   if (!faixas.subtitles.empty()) {
-    itens.push_back(ui_kit::ItemDeMenuDesktop::secao(t.subtitleLabel()));
-    itens.push_back(entrada(t.subtitleTrackOff(), "", "", [this] {
-      soltarControle(controller_->setTrack("sub", std::nullopt), "PlayerScreen.setTrack");
-    }, !faixas.selectedSubtitleId));
+    itens.push_back(ui_kit::ItemDeMenuDesktop::secao(l10n::localizedOr(t, &M::subtitleLabel, "Legenda")));
+    itens.push_back(entrada(
+        l10n::localizedOr(t, &M::subtitleTrackOff, "Desativadas"), "", "",
+        [this] { soltarControle(controller_->setTrack("sub", std::nullopt), "PlayerScreen.setTrack"); },
+        !faixas.selectedSubtitleId));
     for (const auto& f : faixas.subtitles)
       itens.push_back(entrada(rotuloDaFaixa(f, t), "", "", [this, id = f.id] {
         soltarControle(controller_->setTrack("sub", id), "PlayerScreen.setTrack");
@@ -374,7 +404,7 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::tracksMenuItems() {
   }
   if (faixas.audio.size() > 1) {
     if (!itens.empty()) itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-    itens.push_back(ui_kit::ItemDeMenuDesktop::secao(t.audioTrackLabel()));
+    itens.push_back(ui_kit::ItemDeMenuDesktop::secao(l10n::localizedOr(t, &M::audioTrackLabel, "Áudio")));
     for (const auto& f : faixas.audio)
       itens.push_back(entrada(rotuloDaFaixa(f, t), "", "", [this, id = f.id] {
         soltarControle(controller_->setTrack("audio", id), "PlayerScreen.setTrack");
@@ -386,9 +416,11 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::tracksMenuItems() {
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::audioOutputMenuItems() {
   const auto saidas = controller_->audioOutputs.value();
   const auto& sel = saidas.selected;
-  std::vector<ui_kit::ItemDeMenuDesktop> itens{ui_kit::ItemDeMenuDesktop::secao(textos_->audioOutputLabel())};
-  itens.push_back(entrada(textos_->systemDefaultOutput(), "", "", [this] { setAudioOutput(std::nullopt); },
-                          !sel || *sel == "auto"));
+  std::vector<ui_kit::ItemDeMenuDesktop> itens{
+      ui_kit::ItemDeMenuDesktop::secao(l10n::localizedOr(textos_.get(), &M::audioOutputLabel, "Saída de áudio"))};
+  itens.push_back(entrada(
+      l10n::localizedOr(textos_.get(), &M::systemDefaultOutput, "Padrão do sistema"), "", "",
+      [this] { setAudioOutput(std::nullopt); }, !sel || *sel == "auto"));
   for (const auto& o : saidas.realOutputs())
     itens.push_back(entrada(o.name, "", "", [this, id = o.id] { setAudioOutput(id); }, sel && *sel == o.id));
   return itens;

@@ -57,7 +57,6 @@ PlayerScreen::PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps)
   request_.startIndex = std::min(request_.startIndex, request_.queue.size() - 1);
   controller_ = deps_.controller ? deps_.controller : PlayerController::create(&clock_);
   textos_ = deps_.texts ? deps_.texts : l10n::currentLocalizations();
-  if (!textos_) textos_ = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   openedAt_ = clock_.now();
   lastInteraction_ = openedAt_;
   // Steps 2 and 3: volume, mute and the playlist entries.

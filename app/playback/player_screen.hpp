@@ -78,9 +78,10 @@ struct PlayerMenu {
 double steppedSpeed(double rate, double delta);
 // "T01 E02" with both numbers, else the item's title.
 std::string formatSeasonEpisode(const PlaybackQueueItem& item);
-// The same in the interface language: the message set's season-and-episode tag (one label per
-// language on every screen); the title without both numbers.
-std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations& textos);
+// The same in the interface language: the message set's season-and-episode tag
+// (one label per language on every screen; null: the built-in one); the title
+// without both numbers.
+std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations* textos);
 
 // The end event's figures.
 struct FimDaReproducao {
@@ -125,7 +126,7 @@ struct PlayerScreenDeps {
   std::function<void(PlayerMenu)> openMenu;
   // The window's size, for the bottom bar's menu anchor.
   std::function<std::pair<double, double>()> windowSize;
-  // The texts; the current set (else English) when null.
+  // The texts; the current set when null (none installed: the built-in texts).
   std::shared_ptr<const l10n::AppLocalizations> texts;
 };
 
@@ -197,7 +198,8 @@ class PlayerScreen {
   std::vector<ui_kit::ItemDeMenuDesktop> audioOutputMenuItems();
   // The top bar's second line (episodes only).
   std::optional<std::string> episodeSubtitle() const;
-  const l10n::AppLocalizations& texts() const { return *textos_; }
+  // The set the screen shows (null: the built-in texts).
+  const l10n::AppLocalizations* texts() const { return textos_.get(); }
 
   // What the overlays follow.
   core::ValueNotifier<std::optional<PlayerMessage>> message;

@@ -2,14 +2,17 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/ui/player_panels.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::playback {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -18,13 +21,14 @@ using detail::margens;
 
 }  // namespace
 
-NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations& t, std::function<void()> onPlay, std::function<void()> onClose)
+NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations* t, std::function<void()> onPlay,
+                                 std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("player_cartao_do_proximo");
   set_size_request(core::scaledPx(320), -1);
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   margens(*coluna, 16, 16);
-  cabecalho_.set_text(t.nextEpisode());
+  cabecalho_.set_text(l10n::localizedOr(t, &M::nextEpisode, "Próximo episódio"));
   cabecalho_.set_xalign(0);
   ui_kit::estiloDoTexto(cabecalho_, ui_kit::paleta::textoSuave, 12, 600);
   coluna->pack_start(cabecalho_, Gtk::PACK_SHRINK);
@@ -40,7 +44,7 @@ NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations& t, std::function<
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
   linha->set_margin_top(core::scaledPx(14));
   ui_kit::ButtonOptions tocar;
-  tocar.label = t.watchNow();
+  tocar.label = l10n::localizedOr(t, &M::watchNow, "Assistir Agora");
   tocar.icon = "play_arrow";
   tocar.variant = ui_kit::VarianteDoBotao::claro;
   tocar.expanded = true;
@@ -50,7 +54,7 @@ NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations& t, std::function<
   linha->pack_start(*tocar_, true, true);
   ui_kit::IconButtonOptions fechar;
   fechar.icon = "close";
-  fechar.tooltip = t.closeAction();
+  fechar.tooltip = l10n::localizedOr(t, &M::closeAction, "Fechar");
   fechar.size = 36;
   fechar.iconSize = 20;
   fechar.onPressed = std::move(onClose);

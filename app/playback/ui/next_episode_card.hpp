@@ -18,9 +18,9 @@ namespace narvo::playback {
 
 class NextEpisodeCard : public Gtk::Box {
  public:
-  NextEpisodeCard(const l10n::AppLocalizations& texts, std::function<void()> onPlay, std::function<void()> onClose);
+  NextEpisodeCard(const l10n::AppLocalizations *texts, std::function<void()> onPlay, std::function<void()> onClose);
   ~NextEpisodeCard() override;
-  void setEpisode(const std::string& title, const std::string& seasonEpisode);
+  void setEpisode(const std::string &title, const std::string &seasonEpisode);
   std::string text() const { return titulo_.get_text(); }
 
  protected:

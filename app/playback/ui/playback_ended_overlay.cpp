@@ -2,14 +2,17 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/playback/ui/player_panels.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::playback {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -18,7 +21,7 @@ using detail::margens;
 
 }  // namespace
 
-PlaybackEndedOverlay::PlaybackEndedOverlay(const l10n::AppLocalizations& t, std::function<void()> onReplay,
+PlaybackEndedOverlay::PlaybackEndedOverlay(const l10n::AppLocalizations* t, std::function<void()> onReplay,
                                            std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("player_fim");
@@ -28,7 +31,7 @@ PlaybackEndedOverlay::PlaybackEndedOverlay(const l10n::AppLocalizations& t, std:
   styleIcon(*icone, "check_circle", 40);
   ui_kit::estiloProprio(*icone, "color: " + ui_kit::paleta::verdeDeSucesso.css() + ";");
   coluna->pack_start(*icone, Gtk::PACK_SHRINK);
-  auto* titulo = Gtk::manage(new Gtk::Label(t.playbackEndedTitle()));
+  auto* titulo = Gtk::manage(new Gtk::Label(l10n::localizedOr(t, &M::playbackEndedTitle, "Reprodução concluída")));
   titulo->set_margin_top(core::scaledPx(12));
   ui_kit::estiloDoTexto(*titulo, ui_kit::paleta::textoClaro, 20, 600);
   coluna->pack_start(*titulo, Gtk::PACK_SHRINK);
@@ -36,14 +39,14 @@ PlaybackEndedOverlay::PlaybackEndedOverlay(const l10n::AppLocalizations& t, std:
   linha->set_margin_top(core::scaledPx(18));
   linha->set_halign(Gtk::ALIGN_CENTER);
   ui_kit::ButtonOptions r;
-  r.label = t.watchAgainAction();
+  r.label = l10n::localizedOr(t, &M::watchAgainAction, "Assistir de novo");
   r.icon = "replay";
   r.variant = ui_kit::VarianteDoBotao::secundario;
   r.onPressed = std::move(onReplay);
   repetir_ = std::make_unique<ui_kit::BotaoDesktop>(r);
   repetir_->set_name("player_repetir");
   ui_kit::ButtonOptions f;
-  f.label = t.closeAction();
+  f.label = l10n::localizedOr(t, &M::closeAction, "Fechar");
   f.variant = ui_kit::VarianteDoBotao::primario;
   f.onPressed = std::move(onClose);
   fechar_ = std::make_unique<ui_kit::BotaoDesktop>(f);

@@ -15,7 +15,8 @@ namespace narvo::playback {
 
 class PlaybackEndedOverlay : public Gtk::Box {
  public:
-  PlaybackEndedOverlay(const l10n::AppLocalizations& texts, std::function<void()> onReplay, std::function<void()> onClose);
+  PlaybackEndedOverlay(const l10n::AppLocalizations* texts, std::function<void()> onReplay,
+                       std::function<void()> onClose);
   ~PlaybackEndedOverlay() override;
 
  protected:

@@ -2,14 +2,17 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/playback/ui/player_panels.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::playback {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -18,7 +21,7 @@ using detail::margens;
 
 }  // namespace
 
-PlaybackErrorOverlay::PlaybackErrorOverlay(const std::string& message, const l10n::AppLocalizations& t,
+PlaybackErrorOverlay::PlaybackErrorOverlay(const std::string& message, const l10n::AppLocalizations* t,
                                            std::function<void()> onRetry, std::function<void()> onBack)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("player_erro");
@@ -41,13 +44,13 @@ PlaybackErrorOverlay::PlaybackErrorOverlay(const std::string& message, const l10
   linha->set_margin_top(core::scaledPx(20));
   linha->set_halign(Gtk::ALIGN_CENTER);
   ui_kit::ButtonOptions v;
-  v.label = t.backAction();
+  v.label = l10n::localizedOr(t, &M::backAction, "Voltar");
   v.variant = ui_kit::VarianteDoBotao::fantasma;
   v.onPressed = std::move(onBack);
   voltar_ = std::make_unique<ui_kit::BotaoDesktop>(v);
   voltar_->set_name("player_fechar_erro");
   ui_kit::ButtonOptions r;
-  r.label = t.retryAction();
+  r.label = l10n::localizedOr(t, &M::retryAction, "Tentar Novamente");
   r.icon = "refresh";
   r.variant = ui_kit::VarianteDoBotao::primario;
   r.onPressed = std::move(onRetry);

@@ -16,7 +16,7 @@ namespace narvo::playback {
 
 class PlaybackErrorOverlay : public Gtk::Box {
  public:
-  PlaybackErrorOverlay(const std::string& message, const l10n::AppLocalizations& texts, std::function<void()> onRetry,
+  PlaybackErrorOverlay(const std::string &message, const l10n::AppLocalizations *texts, std::function<void()> onRetry,
                        std::function<void()> onBack);
   ~PlaybackErrorOverlay() override;
 

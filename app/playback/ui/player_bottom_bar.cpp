@@ -7,6 +7,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/player_texts.hpp"
 #include "app/playback/ui/player_icon_button.hpp"
 #include "app/playback/ui/player_overlays.hpp"
@@ -18,14 +19,19 @@
 
 namespace narvo::playback {
 
+using M = l10n::GeneratedMessages;
+
 PlayerBottomBar::PlayerBottomBar(std::shared_ptr<PlayerController> controller, core::ValueNotifier<double>& volume,
-                                 PlayerBottomBarActions actions, const l10n::AppLocalizations& t)
+                                 PlayerBottomBarActions actions, const l10n::AppLocalizations* t)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       controller_(std::move(controller)),
       a_(std::move(actions)),
       t_(t),
       seek_(controller_->position, controller_->duration, controller_->buffered, a_.seek),
-      volume_(volume, PlayerVolumeControlTexts{t.muteAction(), t.unmuteAction()}, a_.volume, a_.mute) {
+      volume_(volume,
+              PlayerVolumeControlTexts{l10n::localizedOr(t, &M::muteAction, "Silenciar"),
+                                       l10n::localizedOr(t, &M::unmuteAction, "Ativar o som")},
+              a_.volume, a_.mute) {
   set_name("player_barra_inferior");
   set_valign(Gtk::ALIGN_END);
   int m = core::scaledPx(16);
@@ -62,19 +68,33 @@ void PlayerBottomBar::montarItens() {
     b->set_no_show_all(true);
     botoes_[item] = std::move(b);
   };
-  botao(playPause, "player_tocar_pausar", "play_arrow", t_.playAction() + "   " + t_.keySpaceLabel(), 30, a_.playPause);
-  botao(previous, "player_anterior", "skip_previous", t_.previousEpisode() + "   P", 26, a_.previous);
-  botao(next, "player_seguinte", "skip_next", t_.nextEpisode() + "   N", 26, a_.next);
-  botao(skipBack, "player_voltar_10", "replay_10", t_.backTenSeconds() + "   \u2190", 22, a_.skipBack);
-  botao(skipForward, "player_avancar_10", "forward_10", t_.forwardTenSeconds() + "   \u2192", 22, a_.skipForward);
-  botao(audioOutput, "player_saida_de_audio", "headphones", t_.audioOutputLabel(), 22, a_.audioOutput);
-  botao(tracks, "player_faixas", "closed_caption_off", t_.subtitleLabel() + " / " + t_.audioTrackLabel() + "   C", 22,
-        a_.tracks);
-  botao(speed, "player_velocidade", "speed", t_.playbackSpeedLabel(), 22, a_.speed);
-  botao(aspect, "player_proporcao", "aspect_ratio", t_.aspectRatioLabel(), 22, a_.aspect);
-  botao(info, "player_informacoes", "info_outline", t_.playbackInfoTitle() + "   I", 22, a_.info);
-  botao(miniPlayer, "player_mini", "picture_in_picture_alt", t_.miniPlayerAction(), 22, a_.miniPlayer);
-  botao(fullScreen, "player_tela_cheia", "fullscreen", t_.fullScreenMenuItem() + "   F", 26, a_.fullScreen);
+  botao(
+      playPause, "player_tocar_pausar", "play_arrow",
+      l10n::localizedOr(t_, &M::playAction, "Reproduzir") + "   " + l10n::localizedOr(t_, &M::keySpaceLabel, "Espaço"),
+      30, a_.playPause);
+  botao(previous, "player_anterior", "skip_previous",
+        l10n::localizedOr(t_, &M::previousEpisode, "Episódio anterior") + "   P", 26, a_.previous);
+  botao(next, "player_seguinte", "skip_next", l10n::localizedOr(t_, &M::nextEpisode, "Próximo episódio") + "   N", 26,
+        a_.next);
+  botao(skipBack, "player_voltar_10", "replay_10",
+        l10n::localizedOr(t_, &M::backTenSeconds, "Voltar 10 segundos") + "   \u2190", 22, a_.skipBack);
+  botao(skipForward, "player_avancar_10", "forward_10",
+        l10n::localizedOr(t_, &M::forwardTenSeconds, "Avançar 10 segundos") + "   \u2192", 22, a_.skipForward);
+  botao(audioOutput, "player_saida_de_audio", "headphones",
+        l10n::localizedOr(t_, &M::audioOutputLabel, "Saída de áudio"), 22, a_.audioOutput);
+  botao(tracks, "player_faixas", "closed_caption_off",
+        l10n::localizedOr(t_, &M::subtitleLabel, "Legenda") + " / " +
+            l10n::localizedOr(t_, &M::audioTrackLabel, "Áudio") + "   C",
+        22, a_.tracks);
+  botao(speed, "player_velocidade", "speed", l10n::localizedOr(t_, &M::playbackSpeedLabel, "Velocidade"), 22, a_.speed);
+  botao(aspect, "player_proporcao", "aspect_ratio", l10n::localizedOr(t_, &M::aspectRatioLabel, "Proporção da imagem"),
+        22, a_.aspect);
+  botao(info, "player_informacoes", "info_outline",
+        l10n::localizedOr(t_, &M::playbackInfoTitle, "Informações da reprodução") + "   I", 22, a_.info);
+  botao(miniPlayer, "player_mini", "picture_in_picture_alt", l10n::localizedOr(t_, &M::miniPlayerAction, "Mini player"),
+        22, a_.miniPlayer);
+  botao(fullScreen, "player_tela_cheia", "fullscreen",
+        l10n::localizedOr(t_, &M::fullScreenMenuItem, "Tela cheia") + "   F", 26, a_.fullScreen);
   tempo_.set_name("player_tempo");
   ui_kit::estiloDoTexto(tempo_, ui_kit::branco(1), 13, 500);
   ui_kit::estiloProprio(tempo_, "font-feature-settings: \"tnum\";");
@@ -103,9 +123,14 @@ void PlayerBottomBar::setState(bool playing, bool muted, bool telaCheia, double 
   volume_.setMuted(muted);
   using enum BottomBarItem;
   botoes_[playPause]->setIcon(playing ? "pause" : "play_arrow",
-                              (playing ? t_.pauseAction() : t_.playAction()) + "   " + t_.keySpaceLabel());
-  botoes_[BottomBarItem::fullScreen]->setIcon(telaCheia ? "fullscreen_exit" : "fullscreen",
-                                              (telaCheia ? t_.exitFullScreen() : t_.fullScreenMenuItem()) + "   F");
+                              (playing ? l10n::localizedOr(t_, &M::pauseAction, "Pausar")
+                                       : l10n::localizedOr(t_, &M::playAction, "Reproduzir")) +
+                                  "   " + l10n::localizedOr(t_, &M::keySpaceLabel, "Espaço"));
+  botoes_[BottomBarItem::fullScreen]->setIcon(
+      telaCheia ? "fullscreen_exit" : "fullscreen",
+      (telaCheia ? l10n::localizedOr(t_, &M::exitFullScreen, "Sair da tela cheia")
+                 : l10n::localizedOr(t_, &M::fullScreenMenuItem, "Tela cheia")) +
+          "   F");
   aplicarItens();
 }
 

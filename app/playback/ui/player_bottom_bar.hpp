@@ -91,7 +91,7 @@ struct PlayerBottomBarActions {
 class PlayerBottomBar : public Gtk::Box {
  public:
   PlayerBottomBar(std::shared_ptr<PlayerController> controller, core::ValueNotifier<double>& volume,
-                  PlayerBottomBarActions actions, const l10n::AppLocalizations& texts);
+                  PlayerBottomBarActions actions, const l10n::AppLocalizations* texts);
   ~PlayerBottomBar() override;
   // The inputs that are not notifiers.
   void setState(bool playing, bool muted, bool fullScreen, double speed, bool hasPrevious, bool hasNext);
@@ -112,7 +112,7 @@ class PlayerBottomBar : public Gtk::Box {
 
   std::shared_ptr<PlayerController> controller_;
   PlayerBottomBarActions a_;
-  const l10n::AppLocalizations& t_;
+  const l10n::AppLocalizations* t_;
   std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> ouvintes_;
   PlayerSeekBar seek_;
   Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};

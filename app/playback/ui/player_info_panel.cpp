@@ -4,11 +4,14 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/ui/player_panels.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::playback {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -18,10 +21,12 @@ using detail::margens;
 }  // namespace
 
 PlayerInfoPanel::PlayerInfoPanel(std::shared_ptr<PlayerController> controller, core::ValueNotifier<bool>& visible,
-                                 const l10n::AppLocalizations& t)
+                                 const l10n::AppLocalizations* t)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(std::move(controller)), visible_(visible) {
   set_name("player_painel_de_informacoes");
-  rotulos_ = InfoPanelLabels{t.videoLabel(), t.playerStatsBitrate(), t.audioTrackLabel(), t.mediaFormatLabel()};
+  rotulos_ = InfoPanelLabels{
+      l10n::localizedOr(t, &M::videoLabel, "Vídeo"), l10n::localizedOr(t, &M::playerStatsBitrate, "Taxa de bits"),
+      l10n::localizedOr(t, &M::audioTrackLabel, "Áudio"), l10n::localizedOr(t, &M::mediaFormatLabel, "Formato")};
   coluna_.set_spacing(core::scaledPx(4));
   margens(coluna_, 12, 14);
   pack_start(coluna_, Gtk::PACK_SHRINK);

@@ -20,7 +20,7 @@ namespace narvo::playback {
 class PlayerInfoPanel : public Gtk::Box {
  public:
   PlayerInfoPanel(std::shared_ptr<PlayerController> controller, core::ValueNotifier<bool>& visible,
-                  const l10n::AppLocalizations& texts);
+                  const l10n::AppLocalizations* texts);
   ~PlayerInfoPanel() override;
   std::vector<std::pair<std::string, std::string>> lines() const { return linhas_; }
 

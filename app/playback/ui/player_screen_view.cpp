@@ -8,6 +8,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/playback/adaptive_buffer_manager.hpp"
 #include "app/playback/buffer_do_gerenciador.hpp"
@@ -28,13 +29,15 @@
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/desktop_navigator.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::playback {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -284,13 +287,14 @@ GdkWindow* PlayerScreenView::controleSob(double xRaiz, double yRaiz) {
 // 4. The top bar (back, the title and the episode line) and 5. the bottom bar.
 void PlayerScreenView::montarBarras() {
   auto& tela = *screen_;
-  const auto& tx = tela.texts();
+  const auto* tx = tela.texts();
   // 4. Top bar: back, the title and the episode line.
   auto sobreBarra = [this](bool sobre) {
     screen_->setPointerOverBar(sobre);
     if (sobre) screen_->showControls();
   };
-  barraSuperior_ = std::make_unique<PlayerTopBar>(tx.backAction(), [this] { screen_->close(); });
+  barraSuperior_ =
+      std::make_unique<PlayerTopBar>(l10n::localizedOr(tx, &M::backAction, "Voltar"), [this] { screen_->close(); });
   // The bars keep their place while hidden and their slots let the pointer through elsewhere:
   // revealed, their controls are under the pointer at once.
   ocultarTopo_ = std::make_unique<PlayerAutoHide>(*barraSuperior_, sobreBarra, true);
@@ -329,7 +333,7 @@ void PlayerScreenView::montarBarras() {
 void PlayerScreenView::montarSobreposicoes() {
   auto t = textos();
   auto& tela = *screen_;
-  const auto& tx = tela.texts();
+  const auto* tx = tela.texts();
   // 6. The on-screen message, a little above the centre; it never takes the pointer.
   mensagemNaTela_ = std::make_unique<PlayerMessageToast>();
   mensagem_.pack_start(*mensagemNaTela_, Gtk::PACK_SHRINK);
@@ -366,7 +370,8 @@ void PlayerScreenView::montarSobreposicoes() {
   camada(erro_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER);
   // 11. The mini-player's expand button.
   botaoExpandir_ = std::make_unique<PlayerIconButton>(
-      PlayerIconButtonOptions{"open_in_full", tx.backToFullWindow(), [this] { screen_->toggleMiniPlayer(); }, 22});
+      PlayerIconButtonOptions{"open_in_full", l10n::localizedOr(tx, &M::backToFullWindow, "Voltar à janela normal"),
+                              [this] { screen_->toggleMiniPlayer(); }, 22});
   botaoExpandir_->set_name("player_expandir");
   expandir_.pack_start(*botaoExpandir_, Gtk::PACK_SHRINK);
   expandir_.set_margin_top(core::scaledPx(8));

@@ -138,10 +138,20 @@ TEST(PlayerTexts, TheEpisodeLabelIsTheMessageSetsInEnglish) {
   i.episodeNumber = 2;
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   ASSERT_TRUE(en);
-  EXPECT_EQ(formatSeasonEpisode(i, *en), "S1 \u00B7 E2");
-  EXPECT_EQ(formatSeasonEpisode(i, *en), en->seasonEpisodeShort("1", "2"));
+  EXPECT_EQ(formatSeasonEpisode(i, en.get()), "S1 \u00B7 E2");
+  EXPECT_EQ(formatSeasonEpisode(i, en.get()), en->seasonEpisodeShort("1", "2"));
   i.episodeNumber.reset();
-  EXPECT_EQ(formatSeasonEpisode(i, *en), "Pilot");
+  EXPECT_EQ(formatSeasonEpisode(i, en.get()), "Pilot");
+}
+
+TEST(PlayerTexts, TheEpisodeLabelWithNoSetIsTheBrazilianSets) {
+  PlaybackQueueItem i;
+  i.title = "Piloto";
+  i.seasonNumber = 3;
+  i.episodeNumber = 14;
+  auto ptBR = l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR"));
+  ASSERT_TRUE(ptBR);
+  EXPECT_EQ(formatSeasonEpisode(i, nullptr), formatSeasonEpisode(i, ptBR.get()));
 }
 
 TEST(PlayerTexts, SpeedStepsClampAndRound) {
@@ -286,10 +296,13 @@ class PlayerControlsTest : public core::test::AsyncTest {
     core::setDefaultClock(&clock);
     store = wait(core::AppPreferences::open(dir.path() / "preferences.json"));
     prefs = shell::PreferenciasDesktop::carregar(*store);
+    // The program installs a message set before any screen shows; these tests read the English one.
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
   }
   void TearDown() override {
     tela.reset();
     runPosted();
+    l10n::setCurrentLocalizations(nullptr);
     PlayerPlatform::setInstance(nullptr);
     AsyncTest::TearDown();
   }
@@ -591,7 +604,7 @@ TEST_F(PlayerControlsTest, ContextMenuEntriesFollowTheState) {
     for (const auto& i : itens) r.push_back(i.divisor ? "—" : i.rotulo + (i.dicaDeAtalho.empty() ? "" : "|" + i.dicaDeAtalho));
     return r;
   };
-  const auto& t = tela->texts();
+  const auto& t = *tela->texts();
   tela->openContextMenu(ui_kit::Ponto{300, 200});
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_DOUBLE_EQ(menus[0].width, 236);
@@ -647,7 +660,7 @@ TEST_F(PlayerControlsTest, SubMenusMarkTheCurrentChoiceAndApplyIt) {
       if (i.marcado) r.push_back(i.rotulo);
     return r;
   };
-  const auto& t = tela->texts();
+  const auto& t = *tela->texts();
   tela->setSpeed(1.25);
   auto v = tela->speedMenuItems();
   ASSERT_EQ(v.size(), 8u);
@@ -711,7 +724,7 @@ TEST_F(PlayerControlsTest, SubMenusMarkTheCurrentChoiceAndApplyIt) {
 
 TEST_F(PlayerControlsTest, EpisodeSubtitleAndPlayPauseMessages) {
   abrir(true);
-  const auto& t = tela->texts();
+  const auto& t = *tela->texts();
   EXPECT_EQ(tela->episodeSubtitle(), t.seasonEpisodeShort("1", "2") + "  ·  Um");
   status("buffering");
   tela->togglePlayPause();
@@ -721,6 +734,59 @@ TEST_F(PlayerControlsTest, EpisodeSubtitleAndPlayPauseMessages) {
   tela->togglePlayPause();
   EXPECT_EQ(mensagem(), t.playAction());
   EXPECT_EQ(icone(), "play_arrow");
+}
+
+// With no set the screen shows its built-in texts, the Brazilian set's word for word: the top
+// bar's episode line, every menu and the on-screen messages.
+TEST_F(PlayerControlsTest, WithNoSetTheScreenShowsTheBrazilianSetsTexts) {
+  auto oQueMostra = [this] {
+    std::vector<std::string> r;
+    auto rotulos = [&r](const std::vector<ui_kit::ItemDeMenuDesktop>& itens) {
+      for (const auto& i : itens) r.push_back(i.rotulo);
+    };
+    r.push_back(tela->episodeSubtitle().value_or(""));
+    PlayerTrack porCodigo{"por", "a2", "audio"};
+    porCodigo.language = "por";
+    PlayerTracks faixas;
+    faixas.subtitles = {{"PT", "s1", "sub"}};
+    faixas.audio = {{"Original", "a1", "audio"}, porCodigo};
+    tela->controller()->tracks.setValue(faixas);
+    tela->controller()->audioOutputs.setValue(AudioOutputList{{{"auto", "Auto"}, {"h", "HDMI"}}, "auto"});
+    for (bool cheia : {false, true}) {
+      janela.cheia = cheia;
+      for (const char* estado : {"playing", "paused"}) {
+        status(estado);
+        rotulos(tela->contextMenuItems(ui_kit::Ponto{10, 10}));
+      }
+    }
+    rotulos(tela->speedMenuItems());
+    rotulos(tela->aspectMenuItems());
+    rotulos(tela->tracksMenuItems());
+    rotulos(tela->audioOutputMenuItems());
+    auto mostrar = [&](auto acao) {
+      acao();
+      r.push_back(mensagem());
+    };
+    status("playing");
+    mostrar([this] { tela->togglePlayPause(); });
+    status("paused");
+    mostrar([this] { tela->togglePlayPause(); });
+    mostrar([this] { tela->toggleMute(); });
+    mostrar([this] { tela->toggleMute(); });
+    mostrar([this] { tela->cycleAudioTrack(); });
+    mostrar([this] { tela->cycleAudioTrack(); });
+    faixas.selectedSubtitleId = "s1";
+    tela->controller()->tracks.setValue(faixas);
+    mostrar([this] { tela->cycleSubtitle(); });
+    tela->controller()->tracks.setValue(PlayerTracks{});
+    mostrar([this] { tela->cycleSubtitle(); });
+    return r;
+  };
+  l10n::setCurrentLocalizations(nullptr);
+  abrir(true);
+  const auto semConjunto = oQueMostra();
+  abrir(true, 0.5, false, l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
+  EXPECT_EQ(semConjunto, oQueMostra());
 }
 
 }  // namespace
