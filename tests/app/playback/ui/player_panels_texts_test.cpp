@@ -1,4 +1,4 @@
-// With no message set the player's bars and overlays show their built-in texts: the Brazilian
+// With no message set the player's bars, info panel and overlays show their built-in texts: the Brazilian
 // set's, word for word.
 #include <gtest/gtest.h>
 #include <gtkmm/container.h>
@@ -15,6 +15,7 @@
 #include "app/playback/ui/playback_ended_overlay.hpp"
 #include "app/playback/ui/playback_error_overlay.hpp"
 #include "app/playback/ui/player_bottom_bar.hpp"
+#include "app/playback/ui/player_info_panel.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
 
@@ -46,6 +47,15 @@ std::vector<std::string> oQueMostram(const l10n::AppLocalizations* set) {
                       miniPlayer, fullScreen})
       if (auto* b = BarAccess::button(barra, item)) r.push_back(b->options().tooltip);
   }
+  PlayerMediaInfo midia;
+  midia.videoSize = "1920 * 1080";
+  midia.videoBitrate = 4'000'000;
+  midia.audioCodecs = "aac";
+  midia.videoMime = "video/mp4";
+  controller->mediaInfo.setValue(midia);
+  core::ValueNotifier<bool> painelVisivel{true};
+  PlayerInfoPanel painel(controller, painelVisivel, set);
+  textos(painel, r);
   NextEpisodeCard cartao(set, [] {}, [] {});
   textos(cartao, r);
   PlaybackEndedOverlay fim(set, [] {}, [] {});
@@ -64,7 +74,7 @@ TEST(PlayerPanelsTexts, WithNoSetTheBarsAndOverlaysShowTheBrazilianSetsTexts) {
   const auto ptBR = l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR"));
   ASSERT_TRUE(ptBR);
   const auto semConjunto = oQueMostram(nullptr);
-  EXPECT_GE(semConjunto.size(), 24u) << "every button of the bar in both states";
+  EXPECT_GE(semConjunto.size(), 28u) << "every button of the bar in both states and the panel's four lines";
   EXPECT_EQ(semConjunto, oQueMostram(ptBR.get()));
 }
 
