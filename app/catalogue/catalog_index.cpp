@@ -1,6 +1,7 @@
 #include "app/catalogue/catalog_index.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -88,6 +89,23 @@ bool isSameCategoryOtherTitle(const ContentItem& reference, const ContentItem& i
 
 namespace {
 
+// The segment's ids as numbers when each one prints back to its own text; else they stay as
+// they are.
+void keepIdsAsNumbers(detail::ItemSegment& c) {
+  const std::size_t n = c.rows();
+  if (n == 0) return;
+  std::vector<std::uint32_t> numbers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view id = std::string_view(c.ids).substr(c.idStart[i], c.idStart[i + 1] - c.idStart[i]);
+    if (id.empty() || id.size() > 9 || (id[0] == '0' && id.size() > 1)) return;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), numbers[i]);
+    if (error != std::errc() || end != id.data() + id.size()) return;
+  }
+  c.numericIds = std::move(numbers);
+  std::string().swap(c.ids);
+  std::vector<std::uint32_t>().swap(c.idStart);
+}
+
 // Rows per chunk of the parallel text pass.
 constexpr std::uint32_t kIndexChunkRows = 16384;
 
@@ -169,6 +187,7 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
   // lives, so they are cut to size here, on the worker (a copy of a few megabytes).
   c.names.shrink_to_fit();
   c.compacts.shrink_to_fit();
+  keepIdsAsNumbers(c);
   c.ids.shrink_to_fit();
   return chunk;
 }
@@ -200,6 +219,11 @@ CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows
     table->segments.push_back(std::move(c.segment));
   }
   chunks.clear();
+  if (table->categories.size() <= 0x10000)
+    for (detail::ItemSegment& s : table->segments) {
+      s.smallCategory.assign(s.category.begin(), s.category.end());
+      std::vector<std::uint32_t>().swap(s.category);
+    }
 
   out.items.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) out.items.emplace_back(out.table, i);
@@ -223,14 +247,16 @@ CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows
   // Ids sorted by their first 8 bytes as a number, then by the whole text, then by slot.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> order8(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::string_view id = table->idAt(i);
+    detail::ItemTable::IdDigits room;
+    const std::string_view id = table->idAt(i, room);
     std::uint64_t key = 0;
     for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | (b < id.size() ? static_cast<unsigned char>(id[b]) : 0);
     order8[i] = {key, i};
   }
   std::sort(order8.begin(), order8.end(), [table](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
-    const std::string_view x = table->idAt(a.second), y = table->idAt(b.second);
+    detail::ItemTable::IdDigits roomX, roomY;
+    const std::string_view x = table->idAt(a.second, roomX), y = table->idAt(b.second, roomY);
     if (x != y) return x < y;
     return a.second < b.second;
   });
@@ -374,8 +400,12 @@ std::optional<ContentItem> CatalogIndex::itemById(TipoDeItem k, std::string_view
   const KindBuild& b = kind(k);
   const detail::ItemTable& table = *b.table;
   auto it = std::upper_bound(b.byId.begin(), b.byId.end(), id,
-                             [&table](std::string_view v, std::uint32_t slot) { return v < table.idAt(slot); });
-  if (it == b.byId.begin() || table.idAt(*(it - 1)) != id) return std::nullopt;
+                             [&table](std::string_view v, std::uint32_t slot) {
+                               detail::ItemTable::IdDigits room;
+                               return v < table.idAt(slot, room);
+                             });
+  detail::ItemTable::IdDigits room;
+  if (it == b.byId.begin() || table.idAt(*(it - 1), room) != id) return std::nullopt;
   return b.items[*(it - 1)];  // equal ids keep list order: the last is the later row
 }
 
@@ -433,8 +463,9 @@ std::size_t CatalogIndex::memoryBytes() const {
     total += sizeof(t) + t.derived.capacity() * sizeof(void*);
     for (const auto& s : t.segments) {
       total += sizeof(s) + s.names.capacity() + s.compacts.capacity() + s.ids.capacity();
-      total += (s.nameStart.capacity() + s.compactStart.capacity() + s.idStart.capacity() + s.category.capacity()) * 4;
-      total += s.displayLength.capacity() * 2;
+      total += (s.nameStart.capacity() + s.compactStart.capacity() + s.idStart.capacity() + s.numericIds.capacity() +
+                s.category.capacity()) * 4;
+      total += (s.displayLength.capacity() + s.smallCategory.capacity()) * 2;
     }
     for (const auto& c : t.categories) total += sizeof(c) + (c.size() > 15 ? c.capacity() : 0);
     total += b.items.capacity() * sizeof(ContentItem) + b.byId.capacity() * 4;

@@ -276,7 +276,14 @@ detail::DerivedFields& ContentItem::derived() const {
   return d.member;
 
 std::string_view ContentItem::id() const {
-  if (table_->precomputed()) return table_->idAt(slot_);
+  if (table_->precomputed()) {
+    if (!table_->numericIdAt(slot_)) {
+      detail::ItemTable::IdDigits unused;
+      return table_->idAt(slot_, unused);
+    }
+    detail::ItemTable::IdDigits room;
+    NARVO_ITEM_FIELD(kItemId, id, std::string(table_->idAt(slot_, room)))
+  }
   NARVO_ITEM_FIELD(kItemId, id, fieldText(rowIdValue(raw(), kind())).value_or(""))
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,14 +41,28 @@ struct ItemTable {
     const ItemSegment& s = segmentOf(slot, i);
     return std::string_view(s.compacts).substr(s.compactStart[i], s.compactStart[i + 1] - s.compactStart[i] - 1);
   }
-  std::string_view idAt(std::uint32_t slot) const noexcept {
+  bool numericIdAt(std::uint32_t slot) const noexcept {
+    std::uint32_t i;
+    return !segmentOf(slot, i).numericIds.empty();
+  }
+  // Room for a numeric id's digits.
+  struct IdDigits {
+    char text[10];
+  };
+  // A numeric id is printed into room; a text id is a view of the segment's text.
+  std::string_view idAt(std::uint32_t slot, IdDigits& room) const noexcept {
     std::uint32_t i;
     const ItemSegment& s = segmentOf(slot, i);
+    if (!s.numericIds.empty()) {
+      const auto [end, error] = std::to_chars(room.text, room.text + sizeof room.text, s.numericIds[i]);
+      return std::string_view(room.text, static_cast<std::size_t>(end - room.text));
+    }
     return std::string_view(s.ids).substr(s.idStart[i], s.idStart[i + 1] - s.idStart[i]);
   }
   std::uint32_t categoryAt(std::uint32_t slot) const noexcept {
     std::uint32_t i;
-    return segmentOf(slot, i).category[i];
+    const ItemSegment& s = segmentOf(slot, i);
+    return s.category.empty() ? s.smallCategory[i] : s.category[i];
   }
 
   mutable std::atomic<std::uint32_t> references{0};

@@ -442,6 +442,70 @@ TEST_F(CatalogIndexTest, ACategoryMetAgainInALaterChunkIsOneSection) {
   EXPECT_EQ(counts, expected);
 }
 
+// A chunk whose ids all print back from a number keeps them as numbers; one id that does not
+// (leading zero, sign, past 10^9, a letter, empty) keeps the whole chunk as text. Every item's id,
+// key and lookup read the same either way: each trap in a list of its own, and one trap among
+// 40,000 rows (numeric chunks around a text one).
+TEST_F(CatalogIndexTest, IdsReadTheSameKeptAsNumbersOrAsText) {
+  const std::vector<EncodableValue> traps = {EncodableValue(std::string("007")), EncodableValue(std::string("0")),
+                                             EncodableValue(999999999),          EncodableValue(1000000000),
+                                             EncodableValue(std::int64_t{4294967296}), EncodableValue(-5),
+                                             EncodableValue(std::string("12a")), EncodableValue(std::string("")),
+                                             EncodableValue(std::string(" 42")), EncodableValue(std::string("+8"))};
+  std::vector<std::pair<std::size_t, std::size_t>> lists;  // rows, trap
+  for (std::size_t t = 0; t < traps.size(); ++t) lists.emplace_back(100, t);
+  lists.emplace_back(40000, 0);
+  for (const auto& [count, trap] : lists) {
+    std::vector<EncodableMap> movies;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int number = static_cast<int>(i) + 1;
+      EncodableValue id = i % 3 == 0 ? EncodableValue(std::to_string(number)) : EncodableValue(number);
+      if (i == count / 2) id = traps[trap];
+      movies.push_back({{"stream_id", id}, {"name", "T" + std::to_string(i)}});
+    }
+    RowsPtr rows = rowsOf(movies);
+    wait(index.rebuildFrom(std::string("acc"), rows, rowsOf({}), rowsOf({}), OrdemDasCategorias::recomendada,
+                           OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada));
+    const auto& items = index.movies();
+    ASSERT_EQ(items.size(), movies.size());
+    std::map<std::string, std::size_t> lastOf;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ContentItem plain(TipoDeItem::filme, rows, i);
+      ASSERT_EQ(items[i].id(), plain.id()) << trap << " " << i;
+      ASSERT_EQ(items[i].key(), plain.key()) << trap << " " << i;
+      lastOf[std::string(plain.id())] = i;
+    }
+    for (const auto& [id, at] : lastOf) {
+      auto found = index.itemById(TipoDeItem::filme, id);
+      ASSERT_TRUE(found) << trap << " " << id;
+      EXPECT_EQ(found->name(), "T" + std::to_string(at)) << trap << " " << id;
+    }
+    for (const char* absent : {"00", "400001", "4294967297", "-6", "1 "})
+      EXPECT_FALSE(index.itemById(TipoDeItem::filme, absent)) << trap << " " << absent;
+  }
+}
+
+// Category numbers take 16 bits up to 65,536 categories and 32 past them: each item keeps its
+// own category and each section its members on both sides of the line.
+TEST_F(CatalogIndexTest, EveryItemKeepsItsCategoryPast65536Categories) {
+  for (int count : {65536, 70000}) {
+    std::vector<EncodableMap> movies;
+    for (int i = 0; i < count + 10; ++i)
+      movies.push_back({{"stream_id", i}, {"name", "T" + std::to_string(i)}, {"category_name", "C" + std::to_string(i % count)}});
+    build(movies);
+    const auto& items = index.movies();
+    ASSERT_EQ(items.size(), movies.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      ASSERT_EQ(items[i].categoryDisplayName(), "C" + std::to_string(static_cast<int>(i) % count)) << count << " " << i;
+    ASSERT_EQ(index.movieSections().size(), static_cast<std::size_t>(count));
+    for (const auto& section : index.movieSections()) {
+      const std::size_t expected = std::stoi(section.title.substr(1)) < 10 ? 2 : 1;
+      ASSERT_EQ(section.items.size(), expected) << count << " " << section.title;
+      for (const auto& item : section.items) ASSERT_EQ(item.categoryDisplayName(), section.title);
+    }
+  }
+}
+
 TEST_F(CatalogIndexTest, RowPredicates) {
   build({{{"stream_id", 10}, {"name", "Ref"}, {"category_name", "Ação"}, {"rating", "6.5"}, {"stream_icon", "http://i/p.jpg"}},
          {{"stream_id", 2}, {"name", "Two"}, {"category_name", "Ação"}, {"rating", "9"}, {"added", "200"}},
