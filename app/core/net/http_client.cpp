@@ -29,16 +29,22 @@ bool looksLikeJson(const HttpHeaders& headers, std::string_view body) {
 
 bool isAbsolute(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
 
-// A body held in a string of its own is decoded where it is.
-EncodableValue replyValueOf(const HttpHeaders& headers, const std::string& text) {
+// A reply's value: the decoded JSON when it looks like JSON and reads as such, else its text.
+template <class Decode>
+EncodableValue replyValue(const HttpHeaders& headers, std::string_view text, Decode decode) {
   if (text.empty()) return EncodableValue();
   if (looksLikeJson(headers, text)) {
     try {
-      return parseJsonValueInPlace(text);
+      return decode();
     } catch (const FormatError&) {
     }
   }
-  return EncodableValue(text);
+  return EncodableValue(std::string(text));
+}
+
+// A body held in a string of its own is decoded where it is.
+EncodableValue replyValueOf(const HttpHeaders& headers, const std::string& text) {
+  return replyValue(headers, text, [&text] { return parseJsonValueInPlace(text); });
 }
 
 EncodableValue decodeSharedBody(HttpHeaders headers, std::shared_ptr<const std::string> text) {
@@ -55,14 +61,7 @@ EncodableValue jsonBodyValue(std::string_view text) {
 }
 
 EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text) {
-  if (text.empty()) return EncodableValue();
-  if (looksLikeJson(headers, text)) {
-    try {
-      return jsonBodyValue(text);
-    } catch (const FormatError&) {
-    }
-  }
-  return EncodableValue(std::string(text));
+  return replyValue(headers, text, [text] { return jsonBodyValue(text); });
 }
 
 void setReplyText(HttpReply& reply, std::string text) {
